@@ -1,0 +1,27 @@
+# korvell_add_library(<name> SOURCES ... [DEPS ...])
+#   A static library of one source folder; includes resolve from the repository root
+#   ("core/Error.h"), so a reader always sees where a header lives.
+function(korvell_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE korvell_warnings)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# korvell_add_test(<name> SOURCES ... [DEPS ...])
+#   One GoogleTest program per source folder; each test case becomes a CTest test.
+function(korvell_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main korvell_warnings)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.log")
+endfunction()
+
+# korvell_add_benchmark(<name> SOURCES ... [DEPS ...])
+function(korvell_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main korvell_warnings)
+endfunction()
