@@ -10,6 +10,9 @@
 #include <cereal/cereal.hpp>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace korvell {
 

@@ -480,6 +480,25 @@ TEST(ProfileList, HostileDocumentsFailCleanly) {
     }
 }
 
+TEST(ProfileList, RunawayFileIsNotReadIntoMemory) {
+    FilmBreathProfileList list;
+    const Error error = load_text(list, "{\"film\": \"" + std::string(17u << 20, 'x') + "\"}");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error.message().find("larger than"), std::string::npos) << error.message();
+}
+
+TEST(ProfileList, NewItemsAndListsHoldTheDefaults) {
+    const detail::ProfileItem<GateWeave> item;
+    EXPECT_TRUE(item.name.empty());
+    EXPECT_TRUE(item.id.empty());
+    EXPECT_EQ(item.profile, GateWeave{});
+    const FilmDamageProfileList list;
+    EXPECT_EQ(list.revision, 1);
+    EXPECT_EQ(list.name, "damage");
+    EXPECT_EQ(list.group_name, "dirt");
+    EXPECT_TRUE(list.default_id.empty());
+}
+
 TEST(ProfileList, FailureInsideProfilesKeepsWhatWasRead) {
     const std::string broken_second = "{\"name\": \"B\", \"id\": \"b\", \"profile\": {\"enabled\": 1}}";
     const std::string text =
