@@ -143,8 +143,10 @@ TEST(FilmDamage, CrossAssignmentOnTwoThreadsDoesNotDeadlock) {
     std::thread second([&] { for (int i = 0; i < 20000; ++i) b = a; });
     first.join();
     second.join();
-    EXPECT_EQ(a.period, 5);
-    EXPECT_EQ(b.period, 5);
+    // Whichever assignment ran last made the two equal.
+    EXPECT_EQ(a.period, b.period);
+    EXPECT_EQ(a.damage_type_count(), 3u);
+    EXPECT_EQ(b.damage_type_count(), 3u);
 }
 
 TEST(Overscan, DefaultsAndCopies) {
