@@ -9,7 +9,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
-    libarmadillo-dev libcereal-dev
+    libarmadillo-dev libcereal-dev rapidjson-dev
 )
 
 missing=()
