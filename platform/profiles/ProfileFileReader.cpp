@@ -67,6 +67,9 @@ read_status read_whole_file(const std::string& path, std::string& content) {
     content.clear();
     const auto file = open_file(path, "rb");
     if (!file) return read_status::missing;
+    struct stat info{};
+    if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > static_cast<off_t>(max_profile_file_size))
+        return read_status::too_large;
     char buffer[65536];
     for (;;) {
         const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
