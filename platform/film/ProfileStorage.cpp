@@ -151,15 +151,17 @@ sqlite::Connection ProfileStorage::open_storage(bool sync) {
     return connection;
 }
 
-std::vector<ProfileRow> ProfileStorage::list_rows(sqlite::Connection& connection) {
+std::vector<ProfileStorage::listed_row> ProfileStorage::list_rows(sqlite::Connection& connection) {
+    // Only the key and the identifier: the list is read on every panel refresh, and copying
+    // each row's data would cost more than the query.
     auto statement = connection.prepare(
-        std::string(row_columns) +
+        R"(SELECT "index", id FROM profiles )"
         "WHERE ((is_actual = 1 AND db_version >= -1) AND is_video_enabled = 1) AND (is_published = 1 OR ?) "
         "ORDER BY id ASC");
     // Photo-only profiles are never listed: this is a video plug-in.
     statement.bind(1, test_mode());
-    std::vector<ProfileRow> rows;
-    while (statement.step()) rows.push_back(read_row(statement));
+    std::vector<listed_row> rows;
+    while (statement.step()) rows.push_back({statement.column_int32(0), statement.column_text(1)});
     return rows;
 }
 

@@ -56,7 +56,12 @@ private:
     expected<ProfileInfo, Error> find_profile(sqlite::Connection& connection, std::uint64_t hash,
                                               std::int32_t min_db_version);
     Error update_profile(sqlite::Connection& connection, const ProfileInfo& info, bool force);
-    std::vector<ProfileRow> list_rows(sqlite::Connection& connection);
+    struct listed_row {
+        std::int32_t index;
+        std::string id;
+    };
+    /// The list query: actual, video-enabled and (outside test mode) published rows by id.
+    std::vector<listed_row> list_rows(sqlite::Connection& connection);
 
     bool read_only_;
     std::string folder_;
