@@ -193,6 +193,10 @@ TEST_F(ProfileFiles, BadInputGivesErrorsAndLogs) {
         EXPECT_NE(file.error().text.find(c.message), std::string::npos) << file.error().text;
         EXPECT_EQ(file.error().text.rfind("Korvell error: mlut xmp file " + path, 0), 0u) << file.error().text;
         EXPECT_NE(log.new_text().find("ERROR"), std::string::npos);
+        if (std::string(c.name) == "not XMP") {
+            // The toolkit's own complaint reaches the debug log, not stderr.
+            EXPECT_NE(log.new_text().find("Exiv2: "), std::string::npos) << log.new_text();
+        }
         EXPECT_TRUE(fs::is_empty(cache)); // nothing cached for a file that failed
     }
 
