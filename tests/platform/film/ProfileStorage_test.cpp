@@ -16,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace korvell::platform::film {
 namespace {
@@ -355,6 +358,32 @@ TEST_F(FilmStorage, ReadOnlyDatabaseFileRefusesUpdates) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(rows_of(database).size(), 1u);
     EXPECT_EQ(rows_of(database).at(0).revision, 1);
+}
+
+TEST_F(FilmStorage, ReadersRunBesideAWriter) {
+    {
+        ProfileStorage writer(dir.str(), false);
+        for (const char* id : {"a", "b", "c"}) ASSERT_FALSE(writer.update_profile(film_record(id, 1), false));
+    }
+    ProfileStorage reader(dir.str(), true);
+    ProfileStorage writer(dir.str(), false);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                if (reader.get_profile_ids().size() != 3) ++failures;
+                if (!reader.get_profile(i % 2 ? "a" : "c")) ++failures;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int revision = 2; revision < 30; ++revision)
+            if (writer.update_profile(film_record("b", revision), false)) ++failures;
+    });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(reader.get_profile("b")->revision, 29);
 }
 
 TEST(PrintStorage, UsesItsOwnFile) {

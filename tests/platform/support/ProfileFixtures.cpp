@@ -2,6 +2,10 @@
 
 #include "core/DebugLog.h"
 #include "core/StringHash.h"
+#include "platform/camera/ProfileStorage.h"
+#include "platform/film/ProfileStorage.h"
+#include "platform/print/ProfileStorage.h"
+#include "platform/profiles/ProfileKey.h"
 #include "platform/profiles/Base64.h"
 #include "platform/profiles/Blowfish.h"
 #include "platform/sqlite/Connection.h"
@@ -173,6 +177,75 @@ void insert_camera_profile(const std::string& database, const camera_profile_row
                   info.is_published, info.is_video_enabled, info.is_photo_enabled, row.db_version, info.vendor_id,
                   info.model_id, info.format_id, info.revision, nlohmann::json::to_msgpack(object))
         .run();
+}
+
+profile_fixture_set write_profile_fixture_set(const std::string& root) {
+    namespace fs = std::filesystem;
+    profile_fixture_set set;
+    fs::create_directories(root + set.camera_cache);
+    fs::create_directories(root + set.film_cache);
+    const auto& key = platform::profile_key();
+    const bytes identity = identity_lut_png(2), inverted = inverted_lut_png(2);
+    auto other_key = key;
+    other_key[0] ^= 0xff;
+
+    const auto camera = [&](const std::string& stem) { return "/LUTs/camera/" + stem + ".clut"; };
+    const auto film = [&](const std::string& stem) { return "/LUTs/film/" + stem + ".mlut"; };
+    set.valid_cameras = {camera("identity"), camera("inverted")};
+    write_clut_file(root + set.valid_cameras[0], {{"nsid", "identity"}, {"nscaption", "Identity"}}, identity, key);
+    write_clut_file(root + set.valid_cameras[1], {{"nsid", "inverted"}, {"nscaption", "Inverted"}}, inverted, key);
+    set.valid_films = {film("three"), film("one")};
+    write_mlut_file(root + set.valid_films[0],
+                    {{"nsid", "three"}, {"nscaption", "Three"}, {"nsexpandBlendingMode", "2"}, {"nsexpandImpact", "0.5"}},
+                    {identity, inverted, identity}, key);
+    write_mlut_file(root + set.valid_films[1], {{"nsid", "one"}, {"nscaption", "One"}}, {inverted}, key);
+
+    for (const bool is_film : {false, true}) {
+        const auto path = [&](const std::string& stem) { return is_film ? film(stem) : camera(stem); };
+        auto& broken = is_film ? set.broken_films : set.broken_cameras;
+        const std::string valid = read_file(root + (is_film ? set.valid_films[0] : set.valid_cameras[0]));
+        broken = {path("truncated"), path("wrong_key"), path("no_payload"), path("not_xmp"), path("empty")};
+        write_file(root + broken[0], valid.substr(0, valid.size() / 2));
+        write_file(root + broken[1], profile_packet(is_film, {{"nsid", "wrong_key"}},
+                                                    {{1, encipher_payloads({identity}, other_key).front()}}));
+        write_file(root + broken[2], profile_packet(is_film, {{"nsid", "no_payload"}}, {}));
+        write_file(root + broken[3], "not an XMP packet");
+        write_file(root + broken[4], "");
+    }
+
+    {
+        platform::film::ProfileStorage films(root, false);
+        platform::print::ProfileStorage prints(root, false);
+        for (const auto& local_path : set.valid_films) {
+            const auto id = local_path.substr(local_path.rfind('/') + 1, local_path.rfind('.') - local_path.rfind('/') - 1);
+            const auto record = film_record(id, 1, true, local_path);
+            if (films.update_profile(record, false) || prints.update_profile(record, false))
+                throw std::runtime_error("cannot fill the film and print databases");
+        }
+    }
+    const std::string camera_database = root + "/" + platform::camera::ProfileStorage::file_name;
+    platform::camera::ProfileStorage cameras(root, false); // creates the tables
+    platform::CameraVendorInfo vendor;
+    vendor.id = "arri";
+    vendor.name = "ARRI";
+    insert_camera_vendor(camera_database, vendor, true);
+    platform::CameraModelInfo model;
+    model.id = "alexa";
+    model.name = "Alexa";
+    model.vendor_id = "arri";
+    insert_camera_model(camera_database, model, true);
+    for (const auto& local_path : set.valid_cameras) {
+        camera_profile_row row;
+        row.info.id = local_path.substr(local_path.rfind('/') + 1, local_path.rfind('.') - local_path.rfind('/') - 1);
+        row.info.caption = row.info.id;
+        row.info.vendor_id = "arri";
+        row.info.model_id = "alexa";
+        row.info.format_id = row.info.id;
+        row.info.local_path = local_path;
+        row.info.is_published = true;
+        insert_camera_profile(camera_database, row);
+    }
+    return set;
 }
 
 LogWatch::LogWatch() {

@@ -59,6 +59,23 @@ void insert_camera_profile(const std::string& database, const camera_profile_row
 /// Runs SQL on a database file (fixture set-up only).
 void execute_sql(const std::string& database, const std::string& sql);
 
+/// A user container filled with profile files and databases; paths are below the root, in the
+/// form the records' local_path takes ("/LUTs/film/three.mlut").
+struct profile_fixture_set {
+    std::vector<std::string> valid_cameras; ///< identity LUT first, then the inverted one
+    std::vector<std::string> valid_films;   ///< three LUTs (identity, inverted, identity), then one
+    std::vector<std::string> broken_cameras;
+    std::vector<std::string> broken_films;
+    std::string camera_cache = "/LUTs/camera/cache";
+    std::string film_cache = "/LUTs/film/cache";
+};
+
+/// Writes the LUT folders with valid and broken ".clut" and ".mlut" files (LUT level 2) and the
+/// film, print and camera databases: one published, actual record per valid file (film records
+/// by the writable storage; print holds the film records too; camera rows under vendor "arri",
+/// model "alexa", with the file stems as ids).
+profile_fixture_set write_profile_fixture_set(const std::string& root);
+
 /// New lines of the debug log since construction.
 class LogWatch {
 public:
