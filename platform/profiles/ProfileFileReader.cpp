@@ -92,7 +92,7 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
         if (!file) return false;
         const bool written = std::fwrite(data, 1, size, file.get()) == size && std::fflush(file.get()) == 0;
         if (!written) {
-            std::remove(temporary.c_str());
+            std::remove(utf8_to_native(temporary).c_str());
             return false;
         }
     }
