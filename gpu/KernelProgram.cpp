@@ -53,6 +53,11 @@ void set_kernel_cache_dir(const std::string& folder) {
     cache_dir_setting = folder;
 }
 
+void use_default_kernel_cache_dir() {
+    const std::lock_guard lock(cache_dir_mutex);
+    cache_dir_setting.reset();
+}
+
 std::string default_kernel_cache_dir() {
     const std::string base = platform::user_cache_folder();
     return base.empty() ? std::string() : base + "/korvell/opencl_cache";

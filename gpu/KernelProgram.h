@@ -17,6 +17,9 @@ std::string kernel_cache_dir();
 /// points it into the user container). An empty string turns the disk cache off.
 void set_kernel_cache_dir(const std::string& folder);
 
+/// Returns to default_kernel_cache_dir(), as before the load action.
+void use_default_kernel_cache_dir();
+
 /// $XDG_CACHE_HOME/korvell/opencl_cache, else ~/.cache/korvell/opencl_cache; empty when the user
 /// has no cache folder. Never a shared folder such as /tmp: a binary planted there would run as
 /// the user's code.

@@ -22,8 +22,6 @@
 
 namespace korvell::opencl {
 
-std::string cache_dir_for_build();
-
 namespace {
 
 /// Programs by context, device and source key; like the kernel map, each entry keeps a reference
@@ -143,14 +141,40 @@ std::vector<unsigned char> program_binary(cl_program program) {
     return std::move(binaries[0]);
 }
 
+// Cache files end with a trailer of their own: the magic below and the FNV-1a hash of the
+// binary (little-endian). Runtimes do not reliably reject a truncated binary (PoCL aborts the
+// process on one), so a file whose trailer does not match is never handed to the runtime.
+constexpr char trailer_magic[8] = {'K', 'R', 'V', 'L', 'B', 'I', 'N', '1'};
+constexpr std::size_t trailer_size = sizeof(trailer_magic) + sizeof(std::uint64_t);
+
+std::uint64_t binary_hash(const unsigned char* bytes, std::size_t length) {
+    return string_hash(std::string_view(reinterpret_cast<const char*>(bytes), length));
+}
+
+void append_trailer(std::vector<unsigned char>& binary) {
+    const std::uint64_t hash = binary_hash(binary.data(), binary.size());
+    binary.insert(binary.end(), trailer_magic, trailer_magic + sizeof(trailer_magic));
+    for (int i = 0; i < 8; ++i) binary.push_back(static_cast<unsigned char>(hash >> (8 * i)));
+}
+
+/// The length of the binary before a matching trailer; 0 when the file is empty, cut short or
+/// altered.
+std::size_t verified_length(const std::vector<unsigned char>& file) {
+    if (file.size() <= trailer_size) return 0;
+    const std::size_t length = file.size() - trailer_size;
+    if (std::memcmp(file.data() + length, trailer_magic, sizeof(trailer_magic)) != 0) return 0;
+    std::uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= std::uint64_t{file[length + sizeof(trailer_magic) + i]} << (8 * i);
+    return stored == binary_hash(file.data(), length) ? length : 0;
+}
+
 /// The cached program, or an empty handle when the file is missing or the runtime rejects it;
-/// a rejected or empty file is deleted so that the next build replaces it.
+/// a damaged or rejected file is deleted so that the next build replaces it.
 program_handle load_cached(cl_context context, cl_device_id device, const std::string& path) {
     std::vector<unsigned char> bytes;
     if (!read_file(path, bytes)) return {};
-    if (!bytes.empty()) {
+    if (const std::size_t length = verified_length(bytes); length > 0) {
         const unsigned char* binary = bytes.data();
-        const std::size_t length = bytes.size();
         cl_int binary_status = CL_SUCCESS;
         cl_int status = CL_SUCCESS;
         program_handle program(
@@ -162,7 +186,8 @@ program_handle load_cached(cl_context context, cl_device_id device, const std::s
         debug_log_error(true, "load_or_build_program: cached program %s rejected (%d), building from source",
                         path.c_str(), status != CL_SUCCESS ? status : binary_status);
     } else {
-        debug_log_error(true, "load_or_build_program: cached program %s is empty, building from source", path.c_str());
+        debug_log_error(true, "load_or_build_program: cached program %s is damaged, building from source",
+                        path.c_str());
     }
     ::unlink(path.c_str());
     return {};
@@ -210,7 +235,8 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
     build(program.get(), device, library_path, kernel_name);
 
     if (use_cache) {
-        const auto binary = program_binary(program.get());
+        auto binary = program_binary(program.get());
+        if (!binary.empty()) append_trailer(binary);
         if (binary.empty() || !write_file_atomically(path, binary.data(), binary.size()))
             debug_log_error(true, "load_or_build_program: could not write cached program %s", path.c_str());
     }

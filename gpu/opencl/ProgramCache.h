@@ -16,6 +16,10 @@ namespace korvell::opencl {
 inline constexpr const char* kernel_build_options =
     "-cl-std=CL2.0 -cl-kernel-arg-info -cl-unsafe-math-optimizations -cl-single-precision-constant";
 
+/// The cache folder for the next build: the folder set by set_kernel_cache_dir as it is, or the
+/// default folder, created with mode 0700 when missing.
+std::string cache_dir_for_build();
+
 /// Taken around program creation and build, always inside kernel_map_mutex().
 std::mutex& program_mutex();
 
