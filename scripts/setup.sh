@@ -10,6 +10,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
     libarmadillo-dev libcereal-dev
+    # gpu: OpenCL headers and loader, PoCL's CPU device (the one device of CI machines)
+    ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
+    # gpu benchmarks: the cv::resize reference
+    libopencv-dev
 )
 
 missing=()
