@@ -214,5 +214,27 @@ TEST_F(KernelTest, SeveralThreadsRenderAtOnce) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+TEST_F(KernelTest, FirstUsesOnSeveralContextsAtOnce) {
+    // Each thread's first kernel on its own context loads or builds a program concurrently.
+    std::vector<PrivateQueue> queues(3);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (auto& own : queues) {
+        threads.emplace_back([&failures, &own] {
+            try {
+                const auto pixels = position_pixels(6, 4);
+                const auto source = upload(own.queue.get(), 6, 4, pixels);
+                const auto destination = TextureHolder::Make(own.queue.get(), desc_2d(6, 4));
+                PassKernel(own.queue.get(), source, destination, false, "").process();
+                if (download(destination) != pixels) ++failures;
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 } // namespace
 } // namespace korvell
