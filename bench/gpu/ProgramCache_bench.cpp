@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <random>
 
 namespace korvell::bench {
 namespace {
@@ -41,10 +42,14 @@ struct ProgramFixture {
 
 void BM_first_kernel_cold_cache(benchmark::State& state) {
     ProgramFixture fixture;
+    // Salted per run: PoCL's cache outlives the process.
+    const std::string salt = std::to_string(std::random_device()());
     int round = 0;
     for (auto _ : state) {
-        // A new text each round, so that neither our cache nor PoCL's has seen it.
-        const std::string text = fixture.source + "\n// round " + std::to_string(round++) + "\n";
+        // A new program each round (a comment would not do: PoCL hashes the preprocessed text), so
+        // that neither our cache nor PoCL's has seen it.
+        const std::string text =
+            fixture.source + "\n__constant int korvell_bench_round_" + salt + " = " + std::to_string(round++) + ";\n";
         if (!fixture.first_use(text, string_hash(text), false)) state.SkipWithError("cold build failed");
     }
 }
