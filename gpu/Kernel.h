@@ -18,7 +18,22 @@ struct Kernel;
 /// size (the source's without a destination).
 ///
 /// A subclass constructor takes the command queue first and `wait_until_completed` and
-/// `library_path` last, and passes `library_path` on to its base and its sub-kernels.
+/// `library_path` last, and passes `library_path` on to its base and its sub-kernels. A typical
+/// effect kernel names its function and binds its own arguments in the kernel's parameter order:
+///
+///     // OpenCL C: framework/shaders/shared/Gain.h, included by KorvellKernel.cl
+///     class GainKernel : public Kernel {
+///     public:
+///         GainKernel(const void* queue, float gain, const std::shared_ptr<TextureHolder>& source,
+///                    const std::shared_ptr<TextureHolder>& destination, bool wait, const std::string& library)
+///             : Kernel(queue, "kernel_gain", source, destination, wait, library), gain_(gain) {}
+///         void setup(CommandEncoder& encoder) override { encoder.set(gain_, 2); }
+///     private:
+///         float gain_;
+///     };
+///
+/// Kernel objects may be reused from frame to frame with new textures (process_textures); they
+/// are not shared between threads.
 class Kernel : public Function {
 public:
     Kernel(const void* command_queue, const std::string& kernel_name, const std::shared_ptr<TextureHolder>& source,

@@ -63,11 +63,12 @@ std::string build_log(cl_program program, cl_device_id device, std::size_t& leng
     return log;
 }
 
-/// A folder we may load binaries from: a folder of the user's own that nobody else can write.
+/// A folder we may load binaries from: a folder of the user's own that not everyone can write.
+/// (Group write is allowed: many systems give each user a private group and umask 002.)
 bool trusted_folder(const std::string& folder) {
     struct stat info{};
     if (folder.empty() || ::stat(folder.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {

@@ -43,7 +43,7 @@ struct built_program {
 /// Loads the cached binary of `source` for the device from `cache_dir` and builds it; when there
 /// is none, or the runtime rejects it (the file is then deleted), builds the source and stores
 /// its binary (written to a temporary name and renamed). An empty `cache_dir`, or a folder that
-/// is missing, not a folder, not the user's own or writable by others, disables the disk cache.
+/// is missing, not a folder, not the user's own or writable by everyone, disables the disk cache.
 /// Takes program_mutex(). Throws std::runtime_error when the source cannot be built.
 built_program load_or_build_program(cl_context context, cl_device_id device, const std::string& source,
                                     std::uint64_t source_key, const std::string& cache_dir,
