@@ -10,7 +10,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
     libarmadillo-dev libcereal-dev rapidjson-dev
-    # platform: profile databases, profile files and records; tests: LUT pictures
+    # gpu: OpenCL headers and loader, PoCL's CPU device (the one device of CI machines)
+    ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
+    # platform: profile databases, profile files and records; tests: LUT pictures; benchmarks
     libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
 )
 

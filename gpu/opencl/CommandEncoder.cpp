@@ -1,0 +1,59 @@
+#include "gpu/opencl/CommandEncoder.h"
+
+#include "gpu/MemoryHolder.h"
+#include "gpu/TextureHolder.h"
+#include "gpu/impl/Function.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace korvell::opencl {
+
+CommandEncoder::CommandEncoder(kernel_handle kernel, const impl::Function& function)
+    : kernel_(std::move(kernel)), function_(function) {}
+
+const std::string& CommandEncoder::name() const { return function_.kernel_name; }
+
+std::size_t CommandEncoder::get_work_group_size() const {
+    std::size_t size = 0;
+    const cl_int status = clGetKernelWorkGroupInfo(kernel_.get(), function_.context().device, CL_KERNEL_WORK_GROUP_SIZE,
+                                                   sizeof(size), &size, nullptr);
+    if (status != CL_SUCCESS)
+        throw std::runtime_error("Unable to get work group size of kernel " + name() + " error code: " +
+                                 std::to_string(status));
+    return size;
+}
+
+void CommandEncoder::set(const void* bytes, std::size_t length, std::uint32_t index) {
+    if (!kernel_) throw std::runtime_error("Unable to pass bytes to null kernel " + name());
+    if (!bytes)
+        throw std::runtime_error("Unable to pass to kernel " + name() +
+                                 " the memory object at index: " + std::to_string(index));
+    const cl_int status = clSetKernelArg(kernel_.get(), index, length, bytes);
+    if (status != CL_SUCCESS)
+        throw std::runtime_error("Unable to pass to kernel " + name() + " bytes at index: " + std::to_string(index) +
+                                 ", error code: " + std::to_string(status));
+}
+
+void CommandEncoder::set(const std::shared_ptr<MemoryHolder>& buffer, std::uint32_t index) {
+    if (!kernel_) throw std::runtime_error("Unable to pass memory to null kernel " + name());
+    const void* memory = buffer ? buffer->get_memory() : nullptr;
+    const cl_mem handle = static_cast<cl_mem>(const_cast<void*>(memory));
+    if (!handle || clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
+        throw std::runtime_error("Unable to pass to kernel " + name() +
+                                 " the memory object at index: " + std::to_string(index));
+}
+
+void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uint32_t index) {
+    if (!kernel_) throw std::runtime_error("Unable to pass texture to null kernel " + name());
+    const void* memory = texture ? static_cast<const TextureHolder&>(*texture).get_memory() : nullptr;
+    const cl_mem handle = static_cast<cl_mem>(const_cast<void*>(memory));
+    if (!handle)
+        throw std::runtime_error("Unable to pass to kernel " + name() +
+                                 " the memory object at index: " + std::to_string(index));
+    if (clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
+        throw std::runtime_error("Unable to pass to kernel " + name() +
+                                 " the texture buffer at index: " + std::to_string(index));
+}
+
+} // namespace korvell::opencl

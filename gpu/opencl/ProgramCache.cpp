@@ -1,0 +1,301 @@
+#include "gpu/opencl/ProgramCache.h"
+
+#include "core/DebugLog.h"
+#include "core/FileHelpers.h"
+#include "core/StringHash.h"
+#include "gpu/KernelProgram.h"
+#include "gpu/impl/Function.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace korvell::opencl {
+
+namespace {
+
+/// Programs by context, device and source key; like the kernel map, each entry keeps a reference
+/// to its context so that its address cannot be reused. Guarded by kernel_map_mutex().
+class ProgramMap {
+public:
+    static ProgramMap& instance() {
+        // Never destroyed, for the reason given at KernelMap::instance.
+        static ProgramMap* map = new ProgramMap();
+        return *map;
+    }
+
+    program_handle find(cl_context context, cl_device_id device, std::uint64_t key) const {
+        const auto found = programs_.find({context, device, key});
+        return found == programs_.end() ? program_handle{} : found->second.program;
+    }
+    void store(cl_context context, cl_device_id device, std::uint64_t key, program_handle program) {
+        auto& entry = programs_[{context, device, key}];
+        entry.context = context_handle::Retained(context);
+        entry.program = std::move(program);
+    }
+
+private:
+    struct Entry {
+        context_handle context;
+        program_handle program;
+    };
+    std::map<std::tuple<cl_context, cl_device_id, std::uint64_t>, Entry> programs_;
+};
+
+std::string build_log(cl_program program, cl_device_id device, std::size_t& length) {
+    length = 0;
+    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &length) != CL_SUCCESS || length == 0)
+        return {};
+    std::string log(length, '\0');
+    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, length, log.data(), nullptr) != CL_SUCCESS)
+        return {};
+    if (const auto end = log.find('\0'); end != std::string::npos) log.resize(end);
+    return log;
+}
+
+/// A folder we may load binaries from: a folder of the user's own that not everyone can write.
+/// (Group write is allowed: many systems give each user a private group and umask 002.)
+bool trusted_folder(const std::string& folder) {
+    struct stat info{};
+    if (folder.empty() || ::stat(folder.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
+bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
+    const file_handle file = open_file(path, "rb");
+    if (!file) return false;
+    bytes.clear();
+    unsigned char chunk[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+    return !std::ferror(file.get());
+}
+
+/// Writes under a temporary name and renames, so that a reader (another host process building at
+/// the same moment) never sees a partly written binary.
+bool write_file_atomically(const std::string& path, const unsigned char* bytes, std::size_t length) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < length) {
+        const ssize_t result = ::write(fd, bytes + written, length - written);
+        if (result <= 0) break;
+        written += static_cast<std::size_t>(result);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != length || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// Builds for the device; on failure logs and throws with the build log.
+void build(cl_program program, cl_device_id device, const std::string& library_path, const std::string& kernel_name) {
+    const cl_int status = clBuildProgram(program, 1, &device, kernel_build_options, nullptr, nullptr);
+    if (status == CL_SUCCESS) return;
+    std::size_t length = 0;
+    const std::string log = build_log(program, device, length);
+    debug_log_error(true, "OpenCL Function build Error[%i]: %s", status, log.c_str());
+    throw std::runtime_error("Unable to build OpenCL program from: '" + library_path + "' on: " + kernel_name +
+                             ": \n[" + std::to_string(length) + "] " + log);
+}
+
+/// The binary of a program built for one device; empty when the runtime does not give it.
+std::vector<unsigned char> program_binary(cl_program program) {
+    cl_uint devices = 0;
+    if (clGetProgramInfo(program, CL_PROGRAM_NUM_DEVICES, sizeof(devices), &devices, nullptr) != CL_SUCCESS ||
+        devices == 0) {
+        debug_log_error(true, "load_or_build_program: Unable to get CL_PROGRAM_NUM_DEVICES");
+        return {};
+    }
+    std::vector<std::size_t> sizes(devices);
+    if (clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizes.size() * sizeof(std::size_t), sizes.data(),
+                         nullptr) != CL_SUCCESS) {
+        debug_log_error(true, "load_or_build_program: Unable to get CL_PROGRAM_BINARY_SIZES");
+        return {};
+    }
+    std::vector<std::vector<unsigned char>> binaries(devices);
+    std::vector<unsigned char*> pointers(devices);
+    for (cl_uint i = 0; i < devices; ++i) {
+        binaries[i].resize(sizes[i]);
+        pointers[i] = binaries[i].data();
+    }
+    if (clGetProgramInfo(program, CL_PROGRAM_BINARIES, pointers.size() * sizeof(unsigned char*), pointers.data(),
+                         nullptr) != CL_SUCCESS) {
+        debug_log_error(true, "load_or_build_program: Unable to get CL_PROGRAM_BINARIES");
+        return {};
+    }
+    return std::move(binaries[0]);
+}
+
+// Cache files end with a trailer of their own: the magic below and the FNV-1a hash of the
+// binary (little-endian). Runtimes do not reliably reject a truncated binary (PoCL aborts the
+// process on one), so a file whose trailer does not match is never handed to the runtime.
+constexpr char trailer_magic[8] = {'K', 'R', 'V', 'L', 'B', 'I', 'N', '1'};
+constexpr std::size_t trailer_size = sizeof(trailer_magic) + sizeof(std::uint64_t);
+
+std::uint64_t binary_hash(const unsigned char* bytes, std::size_t length) {
+    return string_hash(std::string_view(reinterpret_cast<const char*>(bytes), length));
+}
+
+void append_trailer(std::vector<unsigned char>& binary) {
+    const std::uint64_t hash = binary_hash(binary.data(), binary.size());
+    binary.insert(binary.end(), trailer_magic, trailer_magic + sizeof(trailer_magic));
+    for (int i = 0; i < 8; ++i) binary.push_back(static_cast<unsigned char>(hash >> (8 * i)));
+}
+
+/// The length of the binary before a matching trailer; 0 when the file is empty, cut short or
+/// altered.
+std::size_t verified_length(const std::vector<unsigned char>& file) {
+    if (file.size() <= trailer_size) return 0;
+    const std::size_t length = file.size() - trailer_size;
+    if (std::memcmp(file.data() + length, trailer_magic, sizeof(trailer_magic)) != 0) return 0;
+    std::uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= std::uint64_t{file[length + sizeof(trailer_magic) + i]} << (8 * i);
+    return stored == binary_hash(file.data(), length) ? length : 0;
+}
+
+/// The cached program, or an empty handle when the file is missing or the runtime rejects it;
+/// a damaged or rejected file is deleted so that the next build replaces it.
+program_handle load_cached(cl_context context, cl_device_id device, const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes)) return {};
+    if (const std::size_t length = verified_length(bytes); length > 0) {
+        const unsigned char* binary = bytes.data();
+        cl_int binary_status = CL_SUCCESS;
+        cl_int status = CL_SUCCESS;
+        program_handle program(
+            clCreateProgramWithBinary(context, 1, &device, &length, &binary, &binary_status, &status));
+        if (status == CL_SUCCESS && binary_status == CL_SUCCESS && program) {
+            status = clBuildProgram(program.get(), 1, &device, kernel_build_options, nullptr, nullptr);
+            if (status == CL_SUCCESS) return program;
+        }
+        debug_log_error(true, "load_or_build_program: cached program %s rejected (%d), building from source",
+                        path.c_str(), status != CL_SUCCESS ? status : binary_status);
+    } else {
+        debug_log_error(true, "load_or_build_program: cached program %s is damaged, building from source",
+                        path.c_str());
+    }
+    ::unlink(path.c_str());
+    return {};
+}
+
+} // namespace
+
+std::mutex& program_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string program_cache_file_name(std::uint64_t source_key, const std::string& device_name) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%016" PRIx64 "_%" PRIx64, source_key, string_hash(device_name));
+    return name;
+}
+
+std::string device_name(cl_device_id device) {
+    char name[1024] = {};
+    if (!device || clGetDeviceInfo(device, CL_DEVICE_NAME, sizeof(name) - 1, name, nullptr) != CL_SUCCESS)
+        throw std::runtime_error("Unable to get OpenCL device info");
+    return std::string(name, strnlen(name, sizeof(name)));
+}
+
+built_program load_or_build_program(cl_context context, cl_device_id device, const std::string& source,
+                                    std::uint64_t source_key, const std::string& cache_dir,
+                                    const std::string& library_path, const std::string& kernel_name) {
+    const std::lock_guard lock(program_mutex());
+    const bool use_cache = trusted_folder(cache_dir);
+    if (!cache_dir.empty() && !use_cache)
+        debug_log_error(true, "load_or_build_program: cache folder %s is missing or not private, not used",
+                        cache_dir.c_str());
+    const std::string path = use_cache ? cache_dir + "/" + program_cache_file_name(source_key, device_name(device)) : "";
+
+    if (use_cache) {
+        if (program_handle cached = load_cached(context, device, path)) return {std::move(cached), true};
+    }
+
+    const char* text = source.data();
+    const std::size_t length = source.size();
+    cl_int status = CL_SUCCESS;
+    program_handle program(clCreateProgramWithSource(context, 1, &text, &length, &status));
+    if (status != CL_SUCCESS || !program) throw std::runtime_error("Unable to create OpenCL program from exampleKernel.cl");
+    build(program.get(), device, library_path, kernel_name);
+
+    if (use_cache) {
+        auto binary = program_binary(program.get());
+        if (!binary.empty()) append_trailer(binary);
+        if (binary.empty() || !write_file_atomically(path, binary.data(), binary.size()))
+            debug_log_error(true, "load_or_build_program: could not write cached program %s", path.c_str());
+    }
+    return {std::move(program), false};
+}
+
+program_handle get_program(const impl::Function& function) {
+    const Context& context = function.context();
+    std::string source;
+    std::uint64_t key = 0;
+    if (function.library_path.empty()) {
+        key = load_embedded_kernel_source(source);
+        if (source.empty())
+            throw std::runtime_error("Could not find embedded opencl source code for '" + function.kernel_name + "'");
+    } else {
+        key = string_hash(function.library_path);
+    }
+
+    auto& programs = ProgramMap::instance();
+    if (program_handle found = programs.find(context.context.get(), context.device, key)) return found;
+
+    if (!function.library_path.empty()) source = load_source_from_symbols(function.library_path);
+    built_program built = load_or_build_program(context.context.get(), context.device, source, key,
+                                                cache_dir_for_build(), function.library_path, function.kernel_name);
+    programs.store(context.context.get(), context.device, key, built.program);
+    return built.program;
+}
+
+std::string load_source_from_symbols(const std::string& library_path) {
+    const auto symbol = [](std::string name) {
+        for (char& c : name)
+            if (c == '.' || c == '/') c = '_';
+        return name;
+    };
+    const std::string data_name = symbol(library_path);
+    const std::string length_name = data_name + "_len";
+    int status = 0;
+    const char* data = nullptr;
+    std::uint32_t length = 0;
+    if (void* self = ::dlopen(nullptr, RTLD_NOW)) {
+        data = static_cast<const char*>(::dlsym(self, data_name.c_str()));
+        status = 1;
+        if (data) {
+            status = 2;
+            if (const void* length_symbol = ::dlsym(self, length_name.c_str())) {
+                std::memcpy(&length, length_symbol, sizeof(length));
+                status = 3;
+            }
+        }
+        ::dlclose(self);
+    }
+    if (status != 3) {
+        static const char* const reasons[] = {"embedding source is corrupted", "kernel source is not found",
+                                              "kernel source size is wrong"};
+        throw std::runtime_error("could not find embedded opencl code for '" + library_path +
+                                 "' error: " + reasons[status]);
+    }
+    return std::string(data, length);
+}
+
+} // namespace korvell::opencl

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gpu/opencl/Handle.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace korvell::impl {
+struct Function;
+}
+
+namespace korvell::opencl {
+
+/// Every program build uses these options.
+inline constexpr const char* kernel_build_options =
+    "-cl-std=CL2.0 -cl-kernel-arg-info -cl-unsafe-math-optimizations -cl-single-precision-constant";
+
+/// The cache folder for the next build: the folder set by set_kernel_cache_dir as it is, or the
+/// default folder, created with mode 0700 when missing.
+std::string cache_dir_for_build();
+
+/// Taken around program creation and build, always inside kernel_map_mutex().
+std::mutex& program_mutex();
+
+/// The program of the function's context, device and source, loaded from the disk cache or built
+/// on first use and kept for the life of the process. Call with kernel_map_mutex() held.
+/// Throws std::runtime_error.
+program_handle get_program(const impl::Function& function);
+
+/// "<16 hex digits of the source key>_<hex of the device name's hash, unpadded>".
+std::string program_cache_file_name(std::uint64_t source_key, const std::string& device_name);
+
+/// CL_DEVICE_NAME, up to its first zero byte. Throws "Unable to get OpenCL device info".
+std::string device_name(cl_device_id device);
+
+struct built_program {
+    program_handle program;
+    /// True when the program came from a cache file rather than from the source.
+    bool from_cache = false;
+};
+
+/// Loads the cached binary of `source` for the device from `cache_dir` and builds it; when there
+/// is none, or the runtime rejects it (the file is then deleted), builds the source and stores
+/// its binary (written to a temporary name and renamed). An empty `cache_dir`, or a folder that
+/// is missing, not a folder, not the user's own or writable by everyone, disables the disk cache.
+/// Takes program_mutex(). Throws std::runtime_error when the source cannot be built.
+built_program load_or_build_program(cl_context context, cl_device_id device, const std::string& source,
+                                    std::uint64_t source_key, const std::string& cache_dir,
+                                    const std::string& library_path, const std::string& kernel_name);
+
+/// The symbol lookup path of a non-empty library path: the data symbol is the path with '.' and
+/// '/' replaced by '_', its 32-bit length the same name followed by "_len". Throws
+/// std::runtime_error.
+std::string load_source_from_symbols(const std::string& library_path);
+
+} // namespace korvell::opencl

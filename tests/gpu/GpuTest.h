@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared fixture of the GPU tests: one PoCL queue per test program and helpers that upload and
+// read back tiny textures.
+
+#include "gpu/KernelProgram.h"
+#include "gpu/TextureHolder.h"
+#include "gpu/gpu_device_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef KORVELL_GPU_TEST_CACHE
+#error "KORVELL_GPU_TEST_CACHE must name the build folder's cache for the GPU tests"
+#endif
+
+namespace korvell::test {
+
+/// Every test case runs in its own process, so the compiled programs are cached in the build
+/// folder (ours and PoCL's): only the first process of a build compiles the kernel source.
+/// Runs before main, ahead of any OpenCL call, because PoCL reads POCL_CACHE_DIR once.
+inline const bool gpu_test_environment = [] {
+    const std::string base = KORVELL_GPU_TEST_CACHE;
+    ::mkdir(base.c_str(), 0700);
+    const std::string pocl = base + "/pocl";
+    const std::string programs = base + "/programs";
+    ::mkdir(pocl.c_str(), 0700);
+    ::mkdir(programs.c_str(), 0700);
+    ::setenv("POCL_CACHE_DIR", pocl.c_str(), 1);
+    set_kernel_cache_dir(programs);
+    return true;
+}();
+
+/// A command queue lent by the process's device cache, shared by every test of the program.
+inline void* shared_queue() {
+    static void* queue = [] {
+        auto& cache = gpu_device_cache_instance();
+        const auto devices = cache.get_default_device_list();
+        return devices.empty() ? nullptr : cache.get_command_queue(get_device_id(devices.front()));
+    }();
+    return queue;
+}
+
+class GpuTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(queue(), nullptr) << "no OpenCL device"; }
+    static void* queue() { return shared_queue(); }
+};
+
+/// RGBA float pixels of a w x h image whose channels tell the position: (x, y, x + 10 y, 1 + x y / 8).
+inline std::vector<float> position_pixels(std::size_t width, std::size_t height) {
+    std::vector<float> pixels(width * height * 4);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            float* p = &pixels[(y * width + x) * 4];
+            p[0] = static_cast<float>(x);
+            p[1] = static_cast<float>(y);
+            p[2] = static_cast<float>(x) + 10.0f * static_cast<float>(y);
+            p[3] = 1.0f + static_cast<float>(x * y) / 8.0f;
+        }
+    return pixels;
+}
+
+inline TextureDesc desc_2d(std::size_t width, std::size_t height,
+                           TextureDesc::PixelFormat format = TextureDesc::PixelFormat::float32) {
+    TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.pixel_format = format;
+    return desc;
+}
+
+inline std::shared_ptr<TextureHolder> upload(const void* queue, std::size_t width, std::size_t height,
+                                             const std::vector<float>& pixels) {
+    return TextureHolder::Make(queue, desc_2d(width, height), pixels.data(), false);
+}
+
+/// The whole float32 texture, read after everything queued before has finished.
+inline std::vector<float> download(const std::shared_ptr<TextureHolder>& texture) {
+    std::vector<float> pixels;
+    const Error error = texture->get_contents_vector(pixels);
+    EXPECT_FALSE(error) << error.message();
+    return pixels;
+}
+
+} // namespace korvell::test

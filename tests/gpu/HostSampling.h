@@ -1,0 +1,110 @@
+#pragma once
+
+// Plain C++ versions of the kernel sampling functions (gpu/kernels/resample.h), in the same
+// single-precision steps, to check kernel results against.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace korvell::test {
+
+using rgba = std::array<float, 4>;
+
+struct HostImage {
+    int width = 0;
+    int height = 0;
+    std::vector<float> pixels;
+
+    /// Integer read, clamped to the edge.
+    rgba at(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        const float* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    /// The normalised, mirrored, linearly filtered read of OpenCL's image sampler.
+    rgba linear(float s, float t) const {
+        const auto mirror = [](float c, int size) {
+            const float r = 2.0f * std::rint(0.5f * c);
+            return std::fabs(c - r) * static_cast<float>(size);
+        };
+        const float u = mirror(s, width) - 0.5f;
+        const float v = mirror(t, height) - 0.5f;
+        const int i0 = static_cast<int>(std::floor(u));
+        const int j0 = static_cast<int>(std::floor(v));
+        const float a = u - std::floor(u);
+        const float b = v - std::floor(v);
+        const rgba c00 = at(i0, j0), c10 = at(i0 + 1, j0), c01 = at(i0, j0 + 1), c11 = at(i0 + 1, j0 + 1);
+        rgba out{};
+        for (int k = 0; k < 4; ++k)
+            out[k] = (1 - a) * (1 - b) * c00[k] + a * (1 - b) * c10[k] + (1 - a) * b * c01[k] + a * b * c11[k];
+        return out;
+    }
+};
+
+inline rgba mix(const rgba& a, const rgba& b, float t) {
+    rgba out{};
+    for (int k = 0; k < 4; ++k) out[k] = a[k] + (b[k] - a[k]) * t;
+    return out;
+}
+
+inline rgba bilinear(const HostImage& image, float x, float y) {
+    const float xs = x - 0.1f, ys = y - 0.1f;
+    const float u = std::floor(xs), v = std::floor(ys);
+    const int iu = static_cast<int>(u), iv = static_cast<int>(v);
+    const rgba c1 = mix(image.at(iu, iv), image.at(iu + 1, iv), xs - u);
+    const rgba c2 = mix(image.at(iu, iv + 1), image.at(iu + 1, iv + 1), xs - u);
+    return mix(c1, c2, ys - v);
+}
+
+inline std::array<float, 4> cubic_weights(float a) {
+    return {(1 - a) * (1 - a) * (1 - a) / 6.0f, (3 * a * a * a - 6 * a * a + 4) / 6.0f,
+            (-3 * a * a * a + 3 * a * a + 3 * a + 1) / 6.0f, a * a * a / 6.0f};
+}
+
+template <typename Read>
+rgba cubic(float x, float y, Read read) {
+    const float xs = x - 0.1f, ys = y - 0.1f;
+    const float px = std::floor(xs), py = std::floor(ys);
+    const auto wx = cubic_weights(xs - px), wy = cubic_weights(ys - py);
+    rgba out{};
+    for (int r = -1; r <= 2; ++r)
+        for (int i = -1; i <= 2; ++i) {
+            const rgba c = read(px + static_cast<float>(i), py + static_cast<float>(r));
+            for (int k = 0; k < 4; ++k) out[k] += wy[static_cast<std::size_t>(r + 1)] * wx[static_cast<std::size_t>(i + 1)] * c[k];
+        }
+    return out;
+}
+
+inline rgba bicubic(const HostImage& image, float x, float y) {
+    return cubic(x, y, [&](float px, float py) { return image.at(static_cast<int>(px), static_cast<int>(py)); });
+}
+
+inline rgba smooth_bicubic(const HostImage& image, float x, float y) {
+    const float sx = 1.0f / static_cast<float>(std::max(image.width - 1, 1));
+    const float sy = 1.0f / static_cast<float>(std::max(image.height - 1, 1));
+    return cubic(x, y, [&](float px, float py) { return image.linear(px * sx, py * sy); });
+}
+
+inline rgba box_average(const HostImage& image, float x, float y) {
+    const int cx = static_cast<int>(std::floor(x - 0.1f)), cy = static_cast<int>(std::floor(y - 0.1f));
+    rgba sum{};
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const rgba c = image.at(cx + i, cy + j);
+            for (int k = 0; k < 4; ++k) sum[k] += c[k];
+        }
+    return {sum[0] / 9.0f, sum[1] / 9.0f, sum[2] / 9.0f, 1.0f};
+}
+
+/// Corner-aligned position of destination texel i along an axis; the middle for one texel.
+inline float mapped(int i, int destination, int source) {
+    const float span = static_cast<float>(source - 1);
+    return destination > 1 ? static_cast<float>(i) / static_cast<float>(destination - 1) * span : 0.5f * span;
+}
+
+} // namespace korvell::test

@@ -1,0 +1,229 @@
+#include "gpu/opencl/ProgramCache.h"
+
+#include "core/StringHash.h"
+#include "gpu/KernelProgram.h"
+#include "gpu/opencl/ClHelper.h"
+#include "tests/gpu/GpuTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// Looked up by load_source_from_symbols through the process's own symbol table.
+extern "C" {
+__attribute__((visibility("default"))) extern const char dir_k_cl[] = "kernel void k() {}";
+__attribute__((visibility("default"))) extern const std::uint32_t dir_k_cl_len = 18;
+}
+
+namespace korvell::opencl {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<char> read_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A file as the cache writes it: the binary, "KRVLBIN1" and the binary's FNV-1a hash.
+std::vector<char> with_trailer(std::vector<char> binary) {
+    const std::uint64_t hash = string_hash(std::string_view(binary.data(), binary.size()));
+    for (const char c : std::string("KRVLBIN1")) binary.push_back(c);
+    for (int i = 0; i < 8; ++i) binary.push_back(static_cast<char>(hash >> (8 * i)));
+    return binary;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(ProgramCacheFileName, SourceAndDeviceHashes) {
+    EXPECT_EQ(program_cache_file_name(string_hash("abc"), "a"), "e71fa2190541574b_af63dc4c8601ec8c");
+    // The source part is always 16 digits.
+    EXPECT_EQ(program_cache_file_name(1, "a"), "0000000000000001_af63dc4c8601ec8c");
+}
+
+TEST(ProgramCacheFileName, DeviceHashIsNotPadded) {
+    std::string name;
+    for (int i = 0; string_hash(name = "device " + std::to_string(i)) >= (std::uint64_t{1} << 60); ++i) {}
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%llx", static_cast<unsigned long long>(string_hash(name)));
+    const std::string file = program_cache_file_name(0, name);
+    EXPECT_EQ(file, "0000000000000000_" + std::string(expected));
+    EXPECT_LT(file.size(), 16u + 1u + 16u);
+}
+
+TEST(EmbeddedKernelSource, IsOnePreprocessedText) {
+    std::string source = "previous content";
+    const std::uint64_t key = load_embedded_kernel_source(source);
+    EXPECT_EQ(key, string_hash(source));
+    EXPECT_NE(source.find("__kernel void kernel_korvell_pass"), std::string::npos);
+    EXPECT_NE(source.find("kernel_buffer_to_texture"), std::string::npos);
+    EXPECT_EQ(source.find("#include"), std::string::npos);
+    EXPECT_EQ(source.find("#define"), std::string::npos);
+    EXPECT_EQ(source.find('\0'), std::string::npos);
+}
+
+TEST(KernelCacheDir, DefaultIsPrivateUserCache) {
+    {
+        ScopedEnv xdg("XDG_CACHE_HOME", "/xdg/cache");
+        EXPECT_EQ(default_kernel_cache_dir(), "/xdg/cache/korvell/opencl_cache");
+    }
+    ScopedEnv xdg("XDG_CACHE_HOME", std::nullopt);
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(default_kernel_cache_dir(), "/home/someone/.cache/korvell/opencl_cache");
+}
+
+TEST(KernelCacheDir, DefaultIsCreatedWithOwnerOnlyAccess) {
+    TempDir base;
+    ScopedEnv xdg("XDG_CACHE_HOME", base.str());
+    use_default_kernel_cache_dir();
+    EXPECT_EQ(kernel_cache_dir(), base.str() + "/korvell/opencl_cache");
+    EXPECT_EQ(cache_dir_for_build(), base.str() + "/korvell/opencl_cache");
+    for (const std::string& folder : {base / "korvell", base / "korvell/opencl_cache"}) {
+        SCOPED_TRACE(folder);
+        struct stat info{};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    set_kernel_cache_dir(base / "elsewhere");
+    EXPECT_EQ(kernel_cache_dir(), base / "elsewhere");
+    // A folder set by the load action is used as it is, never created here.
+    EXPECT_EQ(cache_dir_for_build(), base / "elsewhere");
+    EXPECT_FALSE(fs::exists(base / "elsewhere"));
+}
+
+/// A context of its own on the first device, and the embedded source.
+class ProgramCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto devices = clHelper::all_devices();
+        ASSERT_FALSE(devices.empty());
+        device_ = devices.front()->clDeviceID;
+        cl_int status = CL_SUCCESS;
+        context_ = context_handle(clCreateContext(nullptr, 1, &device_, nullptr, nullptr, &status));
+        ASSERT_EQ(status, CL_SUCCESS);
+        key_ = load_embedded_kernel_source(source_);
+        file_ = cache_.str() + "/" + program_cache_file_name(key_, device_name(device_));
+    }
+
+    built_program load(const std::string& folder) {
+        return load_or_build_program(context_.get(), device_, source_, key_, folder, "", "kernel_korvell_pass");
+    }
+
+    /// The program holds a runnable kernel.
+    static bool has_kernel(const built_program& built) {
+        cl_int status = CL_SUCCESS;
+        const kernel_handle kernel(clCreateKernel(built.program.get(), "kernel_korvell_pass", &status));
+        return status == CL_SUCCESS && kernel;
+    }
+
+    cl_device_id device_ = nullptr;
+    context_handle context_;
+    std::string source_;
+    std::uint64_t key_ = 0;
+    TempDir cache_;
+    std::string file_;
+};
+
+TEST_F(ProgramCacheTest, ColdBuildStoresTheBinaryAndWarmStartLoadsIt) {
+    const built_program cold = load(cache_.str());
+    EXPECT_FALSE(cold.from_cache);
+    EXPECT_TRUE(has_kernel(cold));
+    const auto stored = read_bytes(file_);
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(folder_entries(cache_.str()), std::vector<std::string>{fs::path(file_).filename().string()})
+        << "no temporary file is left behind";
+
+    const built_program warm = load(cache_.str());
+    EXPECT_TRUE(warm.from_cache);
+    EXPECT_TRUE(has_kernel(warm));
+    EXPECT_EQ(read_bytes(file_), stored);
+}
+
+TEST_F(ProgramCacheTest, BrokenCacheFileIsReplacedOnce) {
+    load(cache_.str());
+    const auto good = read_bytes(file_);
+    ASSERT_FALSE(good.empty());
+
+    struct broken_case {
+        const char* name;
+        std::vector<char> bytes;
+    };
+    const broken_case cases[] = {
+        {"garbage", std::vector<char>(4096, '\x5a')},
+        {"empty", {}},
+        {"truncated", std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+        {"one byte short", std::vector<char>(good.begin(), good.end() - 1)},
+        {"one byte altered", [&] {
+             auto bytes = good;
+             bytes[bytes.size() / 3] ^= 0x01;
+             return bytes;
+         }()},
+        {"intact file the runtime rejects", with_trailer(std::vector<char>(4096, '\x5a'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(file_, c.bytes);
+        const built_program rebuilt = load(cache_.str());
+        EXPECT_FALSE(rebuilt.from_cache);
+        EXPECT_TRUE(has_kernel(rebuilt));
+        EXPECT_EQ(read_bytes(file_).size(), good.size());
+        EXPECT_TRUE(load(cache_.str()).from_cache) << "the replaced file is used again";
+    }
+}
+
+TEST_F(ProgramCacheTest, FolderOthersCanWriteIsNotUsed) {
+    fs::permissions(cache_.path(), fs::perms::all);
+    EXPECT_FALSE(load(cache_.str()).from_cache);
+    EXPECT_TRUE(folder_entries(cache_.str()).empty());
+}
+
+TEST_F(ProgramCacheTest, MissingFolderBuildsFromSourceWithoutFile) {
+    const built_program built = load(cache_ / "missing");
+    EXPECT_FALSE(built.from_cache);
+    EXPECT_TRUE(has_kernel(built));
+    EXPECT_FALSE(fs::exists(cache_ / "missing"));
+}
+
+TEST_F(ProgramCacheTest, BuildErrorNamesKernelAndCarriesTheLog) {
+    try {
+        load_or_build_program(context_.get(), device_, "kernel void broken( {", 7, cache_.str(), "", "kernel_x");
+        FAIL() << "expected a build error";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Unable to build OpenCL program from: '' on: kernel_x: \n[", 0), 0u) << message;
+        EXPECT_NE(message.find("error"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(folder_entries(cache_.str()).empty());
+}
+
+TEST(LoadSourceFromSymbols, FindsDataAndLengthSymbols) {
+    EXPECT_EQ(load_source_from_symbols("dir/k.cl"), "kernel void k() {}");
+    try {
+        load_source_from_symbols("no/such.cl");
+        FAIL() << "expected an error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "could not find embedded opencl code for 'no/such.cl' error: kernel source is not found");
+    }
+}
+
+} // namespace
+} // namespace korvell::opencl
