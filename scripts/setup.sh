@@ -9,7 +9,9 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
-    libarmadillo-dev libcereal-dev
+    libarmadillo-dev libcereal-dev rapidjson-dev
+    # platform: profile databases, profile files and records; tests: LUT pictures
+    libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
 )
 
 missing=()
