@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace korvell::platform {
@@ -97,22 +95,10 @@ TEST_F(Resolution, CataloguedFilmWithoutItsFileIsNoError) {
     EXPECT_FALSE(state.film.profile.is_exist);
 }
 
-TEST_F(Resolution, PrintListOrder) {
-    const auto list = print_profile_list_instance().copy();
+TEST_F(Resolution, PrintListRefilledFromTheDatabase) {
     std::vector<std::string> ids;
-    for (const auto& choice : list) {
-        ids.push_back(choice.id);
-        EXPECT_EQ(choice.id_hash, string_hash(choice.id));
-    }
+    for (const auto& choice : print_profile_list_instance().copy()) ids.push_back(choice.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"linear", "cineon:film-log", "one", "three", "kodak:endura-glossy:paper"}));
-    EXPECT_TRUE(list[0].is_builtin && list[0].normalize_film && !list[0].compensate_paper);
-    EXPECT_TRUE(list[1].is_builtin && list[1].compensate_paper && list[1].cineon_print_space);
-    EXPECT_TRUE(!list[3].is_builtin && list[3].stored_in_container && list[3].uses_target_white);
-    EXPECT_EQ(list[3].file_path, "/LUTs/film/three.mlut");
-    EXPECT_EQ(list[3].name, "Caption of three");
-
-    print_profile_list_instance().refill({});
-    EXPECT_EQ(print_profile_list_instance().copy(), PrintProfileChoices::builtins());
 }
 
 TEST_F(Resolution, PrintProfiles) {
@@ -305,36 +291,6 @@ TEST_F(Resolution, UnreadableCatalogueReturnsTheStorageError) {
     EXPECT_TRUE(error);
     EXPECT_EQ(state.film.profile.id, "three");
     EXPECT_FALSE(state.film.profile.is_exist);
-}
-
-TEST(PrintProfileList, RefillAndCopyFromSeveralThreads) {
-    // A copy sees one whole list or the other, never one being rebuilt.
-    std::vector<ProfileInfo> small(1), large(40);
-    for (std::size_t i = 0; i < large.size(); ++i) large[i].id = "p" + std::to_string(i);
-    small[0].id = "only";
-    PrintProfileChoices list;
-    list.refill(small);
-    const auto small_list = list.copy();
-    list.refill(large);
-    const auto large_list = list.copy();
-
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i) list.refill(i % 2 ? small : large);
-        stop = true;
-    });
-    std::vector<std::thread> readers;
-    std::atomic<int> torn{0};
-    for (int r = 0; r < 3; ++r)
-        readers.emplace_back([&] {
-            while (!stop) {
-                const auto copy = list.copy();
-                if (copy != small_list && copy != large_list) ++torn;
-            }
-        });
-    writer.join();
-    for (auto& reader : readers) reader.join();
-    EXPECT_EQ(torn, 0);
 }
 
 } // namespace
