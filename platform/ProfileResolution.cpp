@@ -5,7 +5,6 @@
 #include "platform/PrintProfileChoices.h"
 #include "platform/camera/ProfileStorage.h"
 #include "platform/film/ProfileStorage.h"
-#include "platform/print/ProfileStorage.h"
 
 #include <exception>
 
