@@ -185,7 +185,11 @@ TEST_F(ProgramCacheTest, BrokenCacheFileIsReplacedOnce) {
         const built_program rebuilt = load(cache_.str());
         EXPECT_FALSE(rebuilt.from_cache);
         EXPECT_TRUE(has_kernel(rebuilt));
-        EXPECT_EQ(read_bytes(file_).size(), good.size());
+        // PoCL's binary differs in size with the state of its own cache, so compare with the
+        // broken bytes rather than with the first good file.
+        const auto replaced = read_bytes(file_);
+        EXPECT_FALSE(replaced.empty());
+        EXPECT_NE(replaced, c.bytes);
         EXPECT_TRUE(load(cache_.str()).from_cache) << "the replaced file is used again";
     }
 }
