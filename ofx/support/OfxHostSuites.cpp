@@ -59,6 +59,41 @@ const ImageEffectHostDescription* getImageEffectHostDescription() {
 
 namespace Private {
 
+namespace {
+
+template <typename Suite>
+Suite* fetch(const char* name, int version, bool optional) {
+    return static_cast<Suite*>(const_cast<void*>(fetchSuite(name, version, optional)));
+}
+
+void fetchSuitesAndDescription(HostSuites& table) {
+    // Kept in locals until all mandatory suites are there, so a failed Load leaves no half table.
+    auto* imageEffect = fetch<OfxImageEffectSuiteV1>(kOfxImageEffectSuite, 1, false);
+    auto* property = fetch<OfxPropertySuiteV1>(kOfxPropertySuite, 1, false);
+    auto* parameter = fetch<OfxParameterSuiteV1>(kOfxParameterSuite, 1, false);
+    auto* memory = fetch<OfxMemorySuiteV1>(kOfxMemorySuite, 1, false);
+    auto* multiThread = fetch<OfxMultiThreadSuiteV1>(kOfxMultiThreadSuite, 1, false);
+    auto* message = fetch<OfxMessageSuiteV1>(kOfxMessageSuite, 1, false);
+    table.imageEffect = imageEffect;
+    table.property = property;
+    table.parameter = parameter;
+    table.memory = memory;
+    table.multiThread = multiThread;
+    table.message = message;
+    table.progressV1 = fetch<OfxProgressSuiteV1>(kOfxProgressSuite, 1, true);
+    table.progressV2 = fetch<OfxProgressSuiteV2>(kOfxProgressSuite, 2, true);
+    table.timeLine = fetch<OfxTimeLineSuiteV1>(kOfxTimeLineSuite, 1, true);
+
+    fetchHostDescription(table.host);
+    auto& description = host_description().description;
+    description.supportsProgressSuite = table.progressV1 || table.progressV2;
+    description.supportsTimeLineSuite = table.timeLine != nullptr;
+    if (description.supportsOverlays || description.supportsCustomInteract)
+        table.interact = fetch<OfxInteractSuiteV1>(kOfxInteractSuite, 1, false);
+}
+
+} // namespace
+
 HostSuites& suites() {
     static HostSuites table;
     return table;
@@ -86,36 +121,20 @@ const void* fetchSuite(const char* name, int version, bool optional) {
 void loadAction() {
     ++loadCount();
     Log::print("Load action");
-    auto& table = suites();
-    if (!table.host) {
-        Log::error(true, "Host pointer has not been set.");
-        throw Exception::Suite(kOfxStatErrBadHandle);
+    try {
+        auto& table = suites();
+        if (!table.host) {
+            Log::error(true, "Host pointer has not been set.");
+            throw Exception::Suite(kOfxStatErrBadHandle);
+        }
+        if (loadCount() != 1 && table.imageEffect && getImageEffectHostDescription()) return;
+        fetchSuitesAndDescription(table);
+    } catch (...) {
+        // A failed Load leaves the plug-in unloaded: hosts send no Unload for it, and the next
+        // Load must start over.
+        --loadCount();
+        throw;
     }
-    if (loadCount() != 1 && table.imageEffect) return;
-
-    // Kept in locals until all mandatory suites are there, so a failed Load leaves no half table.
-    auto* imageEffect = static_cast<OfxImageEffectSuiteV1*>(const_cast<void*>(fetchSuite(kOfxImageEffectSuite, 1, false)));
-    auto* property = static_cast<OfxPropertySuiteV1*>(const_cast<void*>(fetchSuite(kOfxPropertySuite, 1, false)));
-    auto* parameter = static_cast<OfxParameterSuiteV1*>(const_cast<void*>(fetchSuite(kOfxParameterSuite, 1, false)));
-    auto* memory = static_cast<OfxMemorySuiteV1*>(const_cast<void*>(fetchSuite(kOfxMemorySuite, 1, false)));
-    auto* multiThread = static_cast<OfxMultiThreadSuiteV1*>(const_cast<void*>(fetchSuite(kOfxMultiThreadSuite, 1, false)));
-    auto* message = static_cast<OfxMessageSuiteV1*>(const_cast<void*>(fetchSuite(kOfxMessageSuite, 1, false)));
-    table.imageEffect = imageEffect;
-    table.property = property;
-    table.parameter = parameter;
-    table.memory = memory;
-    table.multiThread = multiThread;
-    table.message = message;
-    table.progressV1 = static_cast<OfxProgressSuiteV1*>(const_cast<void*>(fetchSuite(kOfxProgressSuite, 1, true)));
-    table.progressV2 = static_cast<OfxProgressSuiteV2*>(const_cast<void*>(fetchSuite(kOfxProgressSuite, 2, true)));
-    table.timeLine = static_cast<OfxTimeLineSuiteV1*>(const_cast<void*>(fetchSuite(kOfxTimeLineSuite, 1, true)));
-
-    fetchHostDescription(table.host);
-    auto& description = host_description().description;
-    description.supportsProgressSuite = table.progressV1 || table.progressV2;
-    description.supportsTimeLineSuite = table.timeLine != nullptr;
-    if (description.supportsOverlays || description.supportsCustomInteract)
-        table.interact = static_cast<OfxInteractSuiteV1*>(const_cast<void*>(fetchSuite(kOfxInteractSuite, 1, false)));
 }
 
 void fetchHostDescription(OfxHost* host) {
