@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
     libarmadillo-dev libcereal-dev
+    # OpenFX test host: image files and OpenCL buffers (PoCL is the CPU device of CI machines)
+    libopencv-dev ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
 )
 
 missing=()
