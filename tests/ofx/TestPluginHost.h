@@ -6,8 +6,6 @@
 #include "tools/ofx-host/Instance.h"
 #include "tools/ofx-host/Plugin.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>

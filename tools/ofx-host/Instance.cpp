@@ -7,6 +7,7 @@
 #include "tools/ofx-host/Schemas.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,25 @@ Frame unpack_frame(const std::vector<unsigned char>& memory, std::size_t row_byt
 }
 
 } // namespace
+
+/// The source image of `time` in the render's layout, made on first use (host memory or a buffer).
+static ImageBuffer* prepare_source(RenderContext& context, double time) {
+    auto& source = context.sources[time];
+    if (source) return source.get();
+    source = std::make_unique<ImageBuffer>();
+    const Frame frame = resize_frame(context.instance->source()(time), context.width, context.height);
+    pack_frame(frame, context.row_bytes, source->memory);
+    if (context.request.memory == RenderRequest::Memory::opencl) {
+        source->buffer = context.device->make_buffer(source->memory.size());
+        if (!source->buffer || clEnqueueWriteBuffer(context.device->queue(), source->buffer.get(), CL_TRUE, 0,
+                                                    source->memory.size(), source->memory.data(), 0, nullptr,
+                                                    nullptr) != CL_SUCCESS) {
+            context.sources.erase(time);
+            return nullptr;
+        }
+    }
+    return source.get();
+}
 
 RenderContext*& RenderContext::current() {
     thread_local RenderContext* context = nullptr;
@@ -257,8 +277,16 @@ RenderResult Instance::render(const RenderRequest& request) {
                      });
     if (opencl && request.lend_queue) args.set_pointer(kOfxImageEffectPropOpenCLCommandQueue, 0, context.device->queue());
 
+    // Like a real host, the frame's source is ready before the action starts: the measured time is
+    // the plug-in's own.
+    if (!prepare_source(context, request.time)) {
+        result.status = kOfxStatErrMemory;
+        return result;
+    }
     RenderContext::current() = &context;
+    const auto start = std::chrono::steady_clock::now();
     result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
+    result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     RenderContext::current() = nullptr;
 
     std::vector<unsigned char> output;
@@ -302,23 +330,11 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
     RenderContext* context = RenderContext::current();
     // Images exist only inside a render of this instance in this host.
     if (!context || context->instance != clip.owner->instance) return kOfxStatFailed;
-    const bool opencl = context->request.memory == RenderRequest::Memory::opencl;
     ImageBuffer* buffer = &context->output;
     if (clip.name != "Output") {
         std::lock_guard lock(context->mutex);
-        auto& source = context->sources[time];
-        if (!source) {
-            source = std::make_unique<ImageBuffer>();
-            const Frame frame = resize_frame(context->instance->source()(time), context->width, context->height);
-            pack_frame(frame, context->row_bytes, source->memory);
-            if (opencl) {
-                source->buffer = context->device->make_buffer(source->memory.size());
-                if (!source->buffer) return kOfxStatErrMemory;
-                clEnqueueWriteBuffer(context->device->queue(), source->buffer.get(), CL_TRUE, 0, source->memory.size(),
-                                     source->memory.data(), 0, nullptr, nullptr);
-            }
-        }
-        buffer = source.get();
+        buffer = prepare_source(*context, time);
+        if (!buffer) return kOfxStatErrMemory;
     }
     auto props = std::make_unique<PropertySet>("image", image_schema());
     props->set_pointer(kOfxImagePropData, 0, buffer->data());

@@ -31,6 +31,7 @@ struct RenderResult {
     int images_fetched = 0;
     int images_unreleased = 0; ///< images the plug-in did not give back
     bool padding_intact = true; ///< nothing was written past a row's pixels
+    double plugin_seconds = 0;  ///< time spent inside the render action
 };
 
 /// One effect instance: its clips and parameters, and the actions a host sends to it.
