@@ -1,10 +1,18 @@
+#include "ofx/api/OfxProperty.h"
+#include "ofx/support/OfxExceptions.h"
+#include "ofx/support/OfxHostSuites.h"
 #include "ofx/support/OfxLog.h"
+#include "ofx/support/OfxPropertySet.h"
+#include "tools/ofx-host/Host.h"
+#include "tools/ofx-host/Schemas.h"
 #include "tests/ofx/InChild.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <new>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -20,7 +28,8 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-// The log file is chosen on first use, once per process: every case logs in a child process.
+// The log file is chosen on first use, once per process: every case logs in a child process, and
+// nothing in this test program logs in the parent process (see CMakeLists.txt).
 
 TEST(OfxLog, PathFromEnvironmentOrTempFolder) {
     struct row {
@@ -108,6 +117,66 @@ TEST(OfxLog, LinesFromManyThreadsNeverInterleave) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(threads * lines_per_thread));
     const std::regex whole(R"(^\[[^\]]+\] INFO: thread \d line \d+ of a longer text$)");
     for (const auto& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST(OfxLog, SuiteFailuresAreLoggedWithTheirName) {
+    TempDir dir;
+    in_child([&] {
+        ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
+        EXPECT_THROW(OFX::throwSuiteStatusException(kOfxStatErrFormat), OFX::Exception::Suite);
+        EXPECT_THROW(OFX::throwSuiteStatusException(kOfxStatErrMemory), std::bad_alloc);
+    });
+    std::ifstream in(dir / "ofx.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The message begins with a line feed, so it spans two lines; out of memory writes nothing.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("] INFO: "));
+    EXPECT_EQ(lines[1], "Threw suite exception kOfxStatErrFormat:");
+}
+
+TEST(OfxLog, PropertyFailuresAreLoggedAndRaisedByStatus) {
+    TempDir dir;
+    in_child([&] {
+        ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
+        ofx::host::Host host;
+        OFX::Private::suites().property =
+            static_cast<OfxPropertySuiteV1*>(const_cast<void*>(host.fetch_suite(kOfxPropertySuite, 1)));
+        ofx::host::PropertySet host_props("sample", {ofx::host::int_prop("i", 1, {0}), ofx::host::double_prop("d", 1, {0}),
+                                                     ofx::host::string_prop("s", 1, {""}), ofx::host::pointer_prop("p", 1)});
+        const OFX::PropertySet props(host_props.handle());
+        const std::map<std::string, OfxStatus> faults{{"i", kOfxStatErrBadIndex}, {"d", kOfxStatErrUnknown},
+                                                      {"s", kOfxStatErrValue}, {"p", kOfxStatErrMemory}};
+        ofx::host::PropertySet::set_faults(&faults);
+        EXPECT_THROW(props.propSetInt("i", 3), OFX::Exception::Suite);
+        EXPECT_THROW(props.propSetDouble("d", 0.5), OFX::Exception::PropertyUnknownToHost);
+        EXPECT_THROW(props.propSetString("s", "x"), OFX::Exception::PropertyValueIllegalToHost);
+        EXPECT_THROW(props.propSetPointer("p", nullptr), std::bad_alloc);
+        EXPECT_EQ(props.propGetInt("i", 0, false), 0);
+        EXPECT_EQ(props.propGetString("s", 1, false), "");
+        EXPECT_EQ(props.propGetDouble("d", 0, false), 0.0);
+        EXPECT_EQ(props.propGetPointer("p", 0, false), nullptr);
+        EXPECT_EQ(props.propGetDimension("i", false), 0);
+        EXPECT_THROW(props.propReset("d"), OFX::Exception::PropertyUnknownToHost);
+        ofx::host::PropertySet::set_faults(nullptr);
+    });
+    std::ifstream in(dir / "ofx.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find("] ") == std::string::npos ? 0 : line.find("] ") + 2));
+    const std::vector<std::string> expected{
+        "ERROR : Failed on setting int property i[0] to 3, host returned status kOfxStatErrBadIndex (10);",
+        "INFO: ",
+        "Threw suite exception kOfxStatErrBadIndex:",
+        "ERROR : Failed on setting double property d[0] to 0.500000, host returned status kOfxStatErrUnknown;",
+        "ERROR : Failed on setting string property s[0] to x, host returned status kOfxStatErrValue;",
+        "ERROR : Failed on setting pointer property p[0] to (nil), host returned status kOfxStatErrMemory;",
+        "ERROR : Failed on getting int property i[0], host returned status kOfxStatErrBadIndex;",
+        "ERROR : Failed on getting string property s[1], host returned status kOfxStatErrValue;",
+        "ERROR : Failed on getting double property d[0], host returned status kOfxStatErrUnknown;",
+        "ERROR : Failed on fetching dimension for property i, host returned status kOfxStatErrBadIndex.",
+        "ERROR : Failed on reseting property d to its defaults, host returned status kOfxStatErrUnknown.",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 } // namespace

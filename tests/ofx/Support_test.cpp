@@ -112,22 +112,6 @@ TEST(Support, StatusesBecomeExceptions) {
     }
 }
 
-TEST(Support, SuiteFailuresAreLoggedWithTheirName) {
-    TempDir dir;
-    in_child([&] {
-        ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
-        EXPECT_THROW(OFX::throwSuiteStatusException(kOfxStatErrFormat), OFX::Exception::Suite);
-        EXPECT_THROW(OFX::throwSuiteStatusException(kOfxStatErrMemory), std::bad_alloc);
-    });
-    std::ifstream in(dir / "ofx.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    // The message begins with a line feed, so it spans two lines; out of memory writes nothing.
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with("] INFO: "));
-    EXPECT_EQ(lines[1], "Threw suite exception kOfxStatErrFormat:");
-}
-
 TEST(Support, TextMaps) {
     EXPECT_EQ(OFX::contextFromString(kOfxImageEffectContextGeneral), OFX::eContextGeneral);
     EXPECT_THROW(OFX::contextFromString("OfxImageEffectContextNone"), std::invalid_argument);
