@@ -3,10 +3,11 @@
 // any row stride, or OpenCL buffers with or without the host's queue). A few parameter values
 // steer it into the dispatcher's less common paths; see each branch.
 #include "core/DebugLog.h"
-#include "ofx/support/OfxExceptions.h"
-#include "ofx/support/OfxImageEffect.h"
-#include "ofx/support/OfxMultiThread.h"
-#include "ofx/support/OfxPluginFactory.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/ImageEffect.h"
+#include "ofx/support/ImageEffectDescriptor.h"
+#include "ofx/support/MultiThread.h"
+#include "ofx/support/PluginFactory.h"
 
 #include <CL/cl.h>
 

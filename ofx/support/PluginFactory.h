@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ofx/api/OfxCore.h"
-#include "ofx/support/OfxTextMaps.h"
+#include "ofx/support/TextMaps.h"
 
 #include <string>
 #include <vector>

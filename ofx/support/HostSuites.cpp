@@ -1,9 +1,11 @@
-#include "ofx/support/OfxHostSuites.h"
+#include "ofx/support/HostSuites.h"
 
-#include "ofx/support/OfxExceptions.h"
-#include "ofx/support/OfxLog.h"
-#include "ofx/support/OfxPropertySet.h"
-#include "ofx/support/OfxTextMaps.h"
+#include "ofx/support/ImageEffectHostDescription.h"
+
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/Log.h"
+#include "ofx/support/PropertySet.h"
+#include "ofx/support/TextMaps.h"
 
 #include <optional>
 
@@ -97,6 +99,21 @@ void fetchSuitesAndDescription(HostSuites& table) {
 HostSuites& suites() {
     static HostSuites table;
     return table;
+}
+
+OfxImageEffectSuiteV1& imageEffectSuite() {
+    if (!suites().imageEffect) throw Exception::Suite(kOfxStatErrBadHandle);
+    return *suites().imageEffect;
+}
+
+OfxPropertySuiteV1& propertySuite() {
+    if (!suites().property) throw Exception::Suite(kOfxStatErrBadHandle);
+    return *suites().property;
+}
+
+OfxParameterSuiteV1& parameterSuite() {
+    if (!suites().parameter) throw Exception::Suite(kOfxStatErrBadHandle);
+    return *suites().parameter;
 }
 
 int& loadCount() {

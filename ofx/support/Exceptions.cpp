@@ -1,7 +1,7 @@
-#include "ofx/support/OfxExceptions.h"
+#include "ofx/support/Exceptions.h"
 
 #include "ofx/api/OfxImageEffect.h"
-#include "ofx/support/OfxLog.h"
+#include "ofx/support/Log.h"
 
 #include <cstdio>
 #include <new>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ofx/api/OfxCore.h"
-#include "ofx/support/OfxPropertySet.h"
-#include "ofx/support/OfxTextMaps.h"
+#include "ofx/support/PropertySet.h"
+#include "ofx/support/TextMaps.h"
 
 #include <map>
 #include <string>

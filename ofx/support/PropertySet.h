@@ -39,4 +39,10 @@ private:
 /// out of memory, else a suite exception); returns for success and replies.
 void throwPropertyException(OfxStatus status, const std::string& name);
 
+namespace Private {
+/// Appends `text` at the end of a list property; a null text (a value outside a text map)
+/// writes nothing, but the dimension is still read.
+void appendString(const PropertySet& props, const char* name, const char* text);
+} // namespace Private
+
 } // namespace OFX

@@ -1,11 +1,12 @@
 // The module's door: the two exported entry points, the plug-in records handed to the host and
 // the action dispatcher, the one place where exceptions become OpenFX statuses.
 #include "ofx/api/OfxImageEffect.h"
-#include "ofx/support/OfxExceptions.h"
-#include "ofx/support/OfxHostSuites.h"
-#include "ofx/support/OfxImageEffect.h"
-#include "ofx/support/OfxLog.h"
-#include "ofx/support/OfxPluginFactory.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
+#include "ofx/support/ImageEffect.h"
+#include "ofx/support/ImageEffectDescriptor.h"
+#include "ofx/support/Log.h"
+#include "ofx/support/PluginFactory.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ofx/support/OfxLog.h"
+#include "ofx/support/Log.h"
 
 #include "core/FileHelpers.h"
 #include "platform/os/Environment.h"

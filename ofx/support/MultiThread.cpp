@@ -1,7 +1,7 @@
-#include "ofx/support/OfxMultiThread.h"
+#include "ofx/support/MultiThread.h"
 
-#include "ofx/support/OfxExceptions.h"
-#include "ofx/support/OfxHostSuites.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
 
 #include <exception>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "ofx/support/OfxTextMaps.h"
+#include "ofx/support/TextMaps.h"
 
 #include "ofx/api/OfxImageEffect.h"
 #include "ofx/api/OfxMessage.h"
-#include "ofx/support/OfxLog.h"
+#include "ofx/support/Log.h"
 
 #include <array>
 #include <stdexcept>

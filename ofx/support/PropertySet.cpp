@@ -1,8 +1,8 @@
-#include "ofx/support/OfxPropertySet.h"
+#include "ofx/support/PropertySet.h"
 
-#include "ofx/support/OfxExceptions.h"
-#include "ofx/support/OfxHostSuites.h"
-#include "ofx/support/OfxLog.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
+#include "ofx/support/Log.h"
 
 #include <new>
 
@@ -10,18 +10,20 @@ namespace OFX {
 
 namespace {
 
-OfxPropertySuiteV1& property_suite() {
-    auto* suite = Private::suites().property;
-    // Only reachable when a plug-in touches properties before the host loaded it.
-    if (!suite) throw Exception::Suite(kOfxStatErrBadHandle);
-    return *suite;
-}
-
 void raise_if(bool throwOnFailure, OfxStatus status, const char* name) {
     if (throwOnFailure) throwPropertyException(status, name);
 }
 
 } // namespace
+
+namespace Private {
+
+void appendString(const PropertySet& props, const char* name, const char* text) {
+    const int n = props.propGetDimension(name);
+    if (text) props.propSetString(name, text, n);
+}
+
+} // namespace Private
 
 void throwPropertyException(OfxStatus status, const std::string& name) {
     switch (status) {
@@ -38,7 +40,7 @@ void throwPropertyException(OfxStatus status, const std::string& name) {
 }
 
 void PropertySet::propSetPointer(const char* name, void* value, int index, bool throwOnFailure) const {
-    const OfxStatus status = property_suite().propSetPointer(handle_, name, index, value);
+    const OfxStatus status = Private::propertySuite().propSetPointer(handle_, name, index, value);
     if (status == kOfxStatOK) return;
     Log::error(true, "Failed on setting pointer property %s[%d] to %p, host returned status %s;", name, index, value,
                mapStatusToString(status));
@@ -46,7 +48,7 @@ void PropertySet::propSetPointer(const char* name, void* value, int index, bool 
 }
 
 void PropertySet::propSetString(const char* name, const std::string& value, int index, bool throwOnFailure) const {
-    const OfxStatus status = property_suite().propSetString(handle_, name, index, value.c_str());
+    const OfxStatus status = Private::propertySuite().propSetString(handle_, name, index, value.c_str());
     if (status == kOfxStatOK) return;
     Log::error(true, "Failed on setting string property %s[%d] to %s, host returned status %s;", name, index,
                value.c_str(), mapStatusToString(status));
@@ -54,7 +56,7 @@ void PropertySet::propSetString(const char* name, const std::string& value, int 
 }
 
 void PropertySet::propSetDouble(const char* name, double value, int index, bool throwOnFailure) const {
-    const OfxStatus status = property_suite().propSetDouble(handle_, name, index, value);
+    const OfxStatus status = Private::propertySuite().propSetDouble(handle_, name, index, value);
     if (status == kOfxStatOK) return;
     Log::error(true, "Failed on setting double property %s[%d] to %lf, host returned status %s;", name, index, value,
                mapStatusToString(status));
@@ -62,7 +64,7 @@ void PropertySet::propSetDouble(const char* name, double value, int index, bool 
 }
 
 void PropertySet::propSetInt(const char* name, int value, int index, bool throwOnFailure) const {
-    const OfxStatus status = property_suite().propSetInt(handle_, name, index, value);
+    const OfxStatus status = Private::propertySuite().propSetInt(handle_, name, index, value);
     if (status == kOfxStatOK) return;
     Log::error(true, "Failed on setting int property %s[%d] to %d, host returned status %s (%d);", name, index, value,
                mapStatusToString(status), status);
@@ -71,7 +73,7 @@ void PropertySet::propSetInt(const char* name, int value, int index, bool throwO
 
 void* PropertySet::propGetPointer(const char* name, int index, bool throwOnFailure) const {
     void* value = nullptr;
-    const OfxStatus status = property_suite().propGetPointer(handle_, name, index, &value);
+    const OfxStatus status = Private::propertySuite().propGetPointer(handle_, name, index, &value);
     if (status != kOfxStatOK) {
         raise_if(throwOnFailure, status, name);
         return nullptr;
@@ -81,7 +83,7 @@ void* PropertySet::propGetPointer(const char* name, int index, bool throwOnFailu
 
 std::string PropertySet::propGetString(const char* name, int index, bool throwOnFailure) const {
     char* value = nullptr;
-    const OfxStatus status = property_suite().propGetString(handle_, name, index, &value);
+    const OfxStatus status = Private::propertySuite().propGetString(handle_, name, index, &value);
     if (status != kOfxStatOK) {
         Log::error(true, "Failed on getting string property %s[%d], host returned status %s;", name, index,
                    mapStatusToString(status));
@@ -93,7 +95,7 @@ std::string PropertySet::propGetString(const char* name, int index, bool throwOn
 
 double PropertySet::propGetDouble(const char* name, int index, bool throwOnFailure) const {
     double value = 0.0;
-    const OfxStatus status = property_suite().propGetDouble(handle_, name, index, &value);
+    const OfxStatus status = Private::propertySuite().propGetDouble(handle_, name, index, &value);
     if (status != kOfxStatOK) {
         Log::error(true, "Failed on getting double property %s[%d], host returned status %s;", name, index,
                    mapStatusToString(status));
@@ -105,7 +107,7 @@ double PropertySet::propGetDouble(const char* name, int index, bool throwOnFailu
 
 int PropertySet::propGetInt(const char* name, int index, bool throwOnFailure) const {
     int value = 0;
-    const OfxStatus status = property_suite().propGetInt(handle_, name, index, &value);
+    const OfxStatus status = Private::propertySuite().propGetInt(handle_, name, index, &value);
     if (status != kOfxStatOK) {
         Log::error(true, "Failed on getting int property %s[%d], host returned status %s;", name, index,
                    mapStatusToString(status));
@@ -117,7 +119,7 @@ int PropertySet::propGetInt(const char* name, int index, bool throwOnFailure) co
 
 int PropertySet::propGetDimension(const char* name, bool throwOnFailure) const {
     int count = 0;
-    const OfxStatus status = property_suite().propGetDimension(handle_, name, &count);
+    const OfxStatus status = Private::propertySuite().propGetDimension(handle_, name, &count);
     if (status != kOfxStatOK) {
         Log::error(true, "Failed on fetching dimension for property %s, host returned status %s.", name,
                    mapStatusToString(status));
@@ -128,7 +130,7 @@ int PropertySet::propGetDimension(const char* name, bool throwOnFailure) const {
 }
 
 void PropertySet::propReset(const char* name) const {
-    const OfxStatus status = property_suite().propReset(handle_, name);
+    const OfxStatus status = Private::propertySuite().propReset(handle_, name);
     if (status == kOfxStatOK) return;
     Log::error(true, "Failed on reseting property %s to its defaults, host returned status %s.", name,
                mapStatusToString(status));
