@@ -1,6 +1,7 @@
 #include "tools/ofx-host/Host.h"
 
 #include "tools/ofx-host/Schemas.h"
+#include "tools/ofx-host/SuiteTables.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -17,9 +18,6 @@ const void* fetch_suite_entry(OfxPropertySetHandle, const char* name, int versio
 }
 
 } // namespace
-
-// The suite tables themselves live in HostSuites.cpp.
-const void* suite_table(const std::string& name, int version, const HostOptions& options);
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
     Host* expected = nullptr;

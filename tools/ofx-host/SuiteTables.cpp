@@ -13,6 +13,7 @@
 #include "tools/ofx-host/HostObjects.h"
 #include "tools/ofx-host/RenderContext.h"
 #include "tools/ofx-host/Schemas.h"
+#include "tools/ofx-host/SuiteTables.h"
 
 #include <cstdarg>
 #include <cstdio>
