@@ -10,9 +10,11 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # core
     libarmadillo-dev libcereal-dev rapidjson-dev
-    # gpu: OpenCL headers and loader, PoCL's CPU device (the one device of CI machines)
+    # gpu and the OpenFX test host: OpenCL headers and loader, PoCL's CPU device (the one
+    # device of CI machines)
     ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
-    # platform: profile databases, profile files and records; tests: LUT pictures; benchmarks
+    # platform: profile databases, profile files and records; tests, test host and benchmarks:
+    # pictures and image files
     libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
 )
 

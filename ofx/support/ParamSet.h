@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ofx/api/OfxParam.h"
+#include "ofx/support/Param.h"
+#include "ofx/support/PropertySet.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace OFX {
+
+/// The parameters of one effect instance, fetched by name and kind and cached.
+class ParamSet {
+public:
+    ParamSet() = default;
+    virtual ~ParamSet() = default;
+    ParamSet(const ParamSet&) = delete;
+    ParamSet& operator=(const ParamSet&) = delete;
+
+    void setParamSetHandle(OfxParamSetHandle handle);
+    OfxParamSetHandle getParamSetHandle() const { return _paramSetHandle; }
+
+    /// True when the host knows the name; never raises, caches nothing.
+    bool paramExists(const std::string& name) const;
+    Param* findPreviouslyFetchedParam(const std::string& name) const;
+
+    /// Raise Exception::TypeRequest when the name is already cached or known to the host as
+    /// another kind, and the host call's status otherwise.
+    IntParam* fetchIntParam(const std::string& name);
+    DoubleParam* fetchDoubleParam(const std::string& name);
+    Double2DParam* fetchDouble2DParam(const std::string& name);
+    StringParam* fetchStringParam(const std::string& name);
+    BooleanParam* fetchBooleanParam(const std::string& name);
+    ChoiceParam* fetchChoiceParam(const std::string& name);
+    StrChoiceParam* fetchStrChoiceParam(const std::string& name);
+    PushButtonParam* fetchPushButtonParam(const std::string& name);
+
+protected:
+    OfxParamHandle fetchRawParam(const std::string& name, ParamTypeEnum type);
+
+private:
+    template <typename Parameter>
+    Parameter* fetch(const std::string& name, ParamTypeEnum type);
+
+    PropertySet _paramSetProps;
+    OfxParamSetHandle _paramSetHandle = nullptr;
+    std::map<std::string, std::unique_ptr<Param>> _fetchedParams;
+};
+
+} // namespace OFX

@@ -1,0 +1,67 @@
+#include "tools/ofx-host/Frame.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvell::ofx::host {
+namespace {
+
+Frame gradient(int width, int height) {
+    Frame frame(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = frame.row(y) + x * 4;
+            p[0] = static_cast<float>(x) / static_cast<float>(width - 1);
+            p[1] = static_cast<float>(y) / static_cast<float>(height - 1);
+            p[2] = 0.25f;
+            p[3] = 1.0f - 0.5f * p[0];
+        }
+    return frame;
+}
+
+float max_difference(const Frame& a, const Frame& b) {
+    float worst = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, std::fabs(a.pixels[i] - b.pixels[i]));
+    return worst;
+}
+
+TEST(FrameFiles, RoundTripsThroughEachFormat) {
+    test::TempDir dir;
+    const Frame frame = gradient(17, 9);
+    struct row {
+        const char* file;
+        float tolerance;
+    };
+    for (const row& r : {row{"f.exr", 0.0f}, row{"f.tif", 0.0f}, row{"f.png", 1.0f / 65535.0f}}) {
+        SCOPED_TRACE(r.file);
+        ASSERT_FALSE(write_frame(dir / r.file, frame));
+        auto read = read_frame(dir / r.file);
+        ASSERT_TRUE(read) << read.error().message();
+        ASSERT_EQ(read->width, 17);
+        ASSERT_EQ(read->height, 9);
+        EXPECT_LE(max_difference(*read, frame), r.tolerance);
+    }
+}
+
+TEST(FrameFiles, ClearErrors) {
+    test::TempDir dir;
+    EXPECT_FALSE(read_frame(dir / "missing.exr"));
+    EXPECT_TRUE(write_frame(dir / "frame.bmpx", gradient(4, 4)));
+    EXPECT_TRUE(write_frame(dir / "empty.exr", Frame()));
+    EXPECT_TRUE(write_frame(dir / "no-such-folder/frame.exr", gradient(4, 4)));
+}
+
+TEST(FrameFiles, ResizeAveragesAreas) {
+    Frame frame(4, 2);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) frame.row(y)[x * 4] = static_cast<float>(x + y);
+    const Frame half = resize_frame(frame, 2, 1);
+    EXPECT_FLOAT_EQ(half.row(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(half.row(0)[4], 3.0f);
+}
+
+} // namespace
+} // namespace korvell::ofx::host

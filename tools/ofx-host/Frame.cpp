@@ -1,0 +1,100 @@
+#include "tools/ofx-host/Frame.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace korvell::ofx::host {
+
+namespace {
+
+// OpenCV reads and writes EXR only when this is set before its first use of the codec.
+void enable_exr() {
+    static const bool enabled = [] { return ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 0) == 0; }();
+    (void)enabled;
+}
+
+std::string lower_extension(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+} // namespace
+
+expected<Frame, Error> read_frame(const std::string& path) {
+    enable_exr();
+    cv::Mat image;
+    try {
+        image = cv::imread(path, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception& e) {
+        return unexpected(Error{ErrorCode::parse_error, "Cannot read " + path + ": " + e.what()});
+    }
+    if (image.empty()) return unexpected(Error{ErrorCode::not_found, "Cannot read the image file " + path});
+
+    double scale = 1.0;
+    switch (image.depth()) {
+    case CV_8U: scale = 1.0 / 255.0; break;
+    case CV_16U: scale = 1.0 / 65535.0; break;
+    case CV_32F: break;
+    case CV_16F:
+    case CV_64F: break;
+    default: return unexpected(Error{ErrorCode::not_supported_format, "Unsupported pixel type in " + path});
+    }
+    cv::Mat rgba;
+    switch (image.channels()) {
+    case 1: cv::cvtColor(image, rgba, cv::COLOR_GRAY2RGBA); break;
+    case 3: cv::cvtColor(image, rgba, cv::COLOR_BGR2RGBA); break;
+    case 4: cv::cvtColor(image, rgba, cv::COLOR_BGRA2RGBA); break;
+    default: return unexpected(Error{ErrorCode::not_supported_format, "Unsupported channel count in " + path});
+    }
+    // Added alpha from cvtColor is the type's maximum, which the scale maps to 1.
+    cv::Mat floats;
+    rgba.convertTo(floats, CV_32F, scale);
+    Frame frame(floats.cols, floats.rows);
+    for (int y = 0; y < frame.height; ++y) std::memcpy(frame.row(y), floats.ptr<float>(y), frame.row_bytes());
+    return frame;
+}
+
+Error write_frame(const std::string& path, const Frame& frame) {
+    enable_exr();
+    if (frame.width <= 0 || frame.height <= 0) return {ErrorCode::failed, "Nothing to write to " + path};
+    const cv::Mat rgba(frame.height, frame.width, CV_32FC4, const_cast<float*>(frame.pixels.data()));
+    cv::Mat bgra;
+    cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
+    const std::string ext = lower_extension(path);
+    cv::Mat out;
+    std::vector<int> flags;
+    if (ext == "exr") {
+        out = bgra;
+        flags = {cv::IMWRITE_EXR_TYPE, cv::IMWRITE_EXR_TYPE_FLOAT};
+    } else if (ext == "tif" || ext == "tiff") {
+        out = bgra;
+    } else if (ext == "png") {
+        bgra.convertTo(out, CV_16U, 65535.0); // saturating: values outside 0..1 clamp
+    } else {
+        return {ErrorCode::not_supported_format, "Unknown image file type: " + path};
+    }
+    try {
+        if (!cv::imwrite(path, out, flags)) return {ErrorCode::access_error, "Cannot write " + path};
+    } catch (const cv::Exception& e) {
+        return {ErrorCode::access_error, "Cannot write " + path + ": " + e.what()};
+    }
+    return {};
+}
+
+Frame resize_frame(const Frame& frame, int width, int height) {
+    if (width == frame.width && height == frame.height) return frame;
+    const cv::Mat source(frame.height, frame.width, CV_32FC4, const_cast<float*>(frame.pixels.data()));
+    Frame scaled(width, height);
+    cv::Mat target(height, width, CV_32FC4, scaled.pixels.data());
+    cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
+    return scaled;
+}
+
+} // namespace korvell::ofx::host
