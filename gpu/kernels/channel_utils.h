@@ -26,6 +26,29 @@ float4 krvl_with_component(float4 c, int index, float v) {
     return c;
 }
 
+/// A plane texel with both coordinates clamped to the plane.
+float krvl_plane_texel(__global const float* plane, int2 size, int x, int y) {
+    return plane[clamp(y, 0, size.y - 1) * size.x + clamp(x, 0, size.x - 1)];
+}
+
+/// The bicubic B-spline read of tex2D_bicubic on a plane, clamped to its edges: a zero (or the
+/// neighbouring row) read beyond the edge would darken and smear the borders of an upscaled plane.
+float krvl_plane_bicubic(__global const float* plane, int2 size, float x, float y) {
+    const float xs = x - KRVL_SAMPLING_OFFSET;
+    const float ys = y - KRVL_SAMPLING_OFFSET;
+    const float px = floor(xs);
+    const float py = floor(ys);
+    const int ix = (int)px;
+    const int iy = (int)py;
+    float rows[4];
+    for (int r = -1; r <= 2; ++r) {
+        rows[r + 1] = cubicFilter(xs - px, krvl_plane_texel(plane, size, ix - 1, iy + r),
+                                  krvl_plane_texel(plane, size, ix, iy + r), krvl_plane_texel(plane, size, ix + 1, iy + r),
+                                  krvl_plane_texel(plane, size, ix + 2, iy + r));
+    }
+    return cubicFilter(ys - py, rows[0], rows[1], rows[2], rows[3]);
+}
+
 /// The plane transform at full opacity; `trtype` 0 log, 1 power.
 float krvl_channel_transform(float v, float slope, float offset, int direction, int trtype) {
     return trtype == KRVL_log_linear ? linear_log(v, slope, offset, (KRVL_TransformDirection)direction)
@@ -56,7 +79,7 @@ __kernel void one_channel_to_image(__read_only image2d_t source, __write_only im
         v = channel[tex.gid.y * channel_w + tex.gid.x];
     } else {
         // Stretched by the size ratio, not corner-aligned.
-        v = channel_bicubic(channel, (int2)(channel_w, channel_h),
+        v = krvl_plane_bicubic(channel, (int2)(channel_w, channel_h),
                             (float)tex.gid.x * (float)channel_w / (float)tex.size.x,
                             (float)tex.gid.y * (float)channel_h / (float)tex.size.y);
     }
