@@ -7,9 +7,11 @@
 #include "gpu/kernels/opencl/common.h"
 
 /// The source texel of a destination texel: gid / (dw - 1) x sw, truncated. With equal sizes it
-/// is the identity (the last texel maps one past the edge and reads the edge through the clamped
-/// read). A destination one texel wide (or high) reads the middle of the source along that axis.
+/// is the identity (the formula alone would put the last texel one past the edge and shift its
+/// window by one). A destination one texel wide (or high) reads the middle of the source along
+/// that axis.
 int2 morph_source_texel(int2 source_size, int2 destination_size, int2 gid) {
+    if (all(source_size == destination_size)) return gid;
     const int x = destination_size.x > 1
                       ? (int)((float)gid.x / (float)(destination_size.x - 1) * (float)source_size.x)
                       : (source_size.x - 1) / 2;
