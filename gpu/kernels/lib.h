@@ -4,5 +4,8 @@
 
 #include "gpu/kernels/common.h"
 #include "gpu/kernels/resample_kernels.h"
+#include "gpu/kernels/blur_kernels.h"
+#include "gpu/kernels/channel_utils.h"
+#include "gpu/kernels/morphology.h"
 
 #endif

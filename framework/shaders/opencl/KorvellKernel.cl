@@ -3,3 +3,7 @@
 #include "gpu/kernels/lib.h"
 
 #include "framework/shaders/shared/RgbaStream.h"
+#include "framework/shaders/shared/KernelUtils.h"
+#include "framework/shaders/shared/FastBlur.h"
+#include "framework/shaders/shared/EdgesDetector.h"
+#include "framework/shaders/shared/CAReduction.h"
