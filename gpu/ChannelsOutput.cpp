@@ -28,18 +28,17 @@ void ChannelsOutput::process() {
         const auto& plane = channels_->get_channel(i);
         if (!plane) continue;
         execute_sized_by_block([&](CommandEncoder& encoder) {
-            // Each work item reads only the texel it writes, so the destination is its own source.
+            // The destination is updated in place, one channel per run.
             encoder.set(destination, 0);
-            encoder.set(destination, 1);
-            encoder.set(plane, 2);
-            encoder.set(static_cast<std::int32_t>(channels_->get_width(i)), 3);
-            encoder.set(static_cast<std::int32_t>(channels_->get_height(i)), 4);
-            encoder.set(static_cast<std::int32_t>(i), 5);
-            encoder.set(transform_.slope(i), 6);
-            encoder.set(transform_.offset(i), 7);
-            encoder.set(static_cast<std::uint32_t>(transform_.apply_on_output ? transform_.enabled[i] : 0), 8);
-            encoder.set(transform_.direction, 9);
-            encoder.set(transform_.type, 10);
+            encoder.set(plane, 1);
+            encoder.set(static_cast<std::int32_t>(channels_->get_width(i)), 2);
+            encoder.set(static_cast<std::int32_t>(channels_->get_height(i)), 3);
+            encoder.set(static_cast<std::int32_t>(i), 4);
+            encoder.set(transform_.slope(i), 5);
+            encoder.set(transform_.offset(i), 6);
+            encoder.set(static_cast<std::uint32_t>(transform_.apply_on_output ? transform_.enabled[i] : 0), 7);
+            encoder.set(transform_.direction, 8);
+            encoder.set(transform_.type, 9);
             return CommandEncoder::Size::From(destination);
         });
     }

@@ -67,13 +67,14 @@ __kernel void image_to_one_channel(__read_only image2d_t source, __global float*
     channel[y * channel_w + x] = v;
 }
 
-/// `source` and `destination` are the same image: each work item reads only the texel it writes.
-__kernel void one_channel_to_image(__read_only image2d_t source, __write_only image2d_t destination,
-                                   __global const float* channel, int channel_w, int channel_h, int channel_index,
-                                   float slope, float offset, uint transform, int direction, int trtype) {
-    const Texel2d tex = KRVL_TEXEL2D(destination);
+/// Replaces one channel of `image` in place. One read_write image rather than the same image bound
+/// as read-only and write-only (undefined in OpenCL); each work item touches only its own texel.
+__kernel void one_channel_to_image(__read_write image2d_t image, __global const float* channel, int channel_w,
+                                   int channel_h, int channel_index, float slope, float offset, uint transform,
+                                   int direction, int trtype) {
+    const Texel2d tex = KRVL_TEXEL2D(image);
     if (!get_texel_boundary(tex) || channel_index < 0 || channel_index >= 4) return;
-    const float4 color = sampled_color(source, tex.size, tex.gid);
+    const float4 color = read_imagef(image, tex.gid);
     float v;
     if (channel_w == tex.size.x && channel_h == tex.size.y) {
         v = channel[tex.gid.y * channel_w + tex.gid.x];
@@ -84,7 +85,7 @@ __kernel void one_channel_to_image(__read_only image2d_t source, __write_only im
                             (float)tex.gid.y * (float)channel_h / (float)tex.size.y);
     }
     if (transform) v = krvl_channel_transform(v, slope, offset, direction, trtype);
-    write_image(destination, krvl_with_component(color, channel_index, v), tex.gid);
+    write_imagef(image, tex.gid, krvl_with_component(color, channel_index, v));
 }
 
 #endif
