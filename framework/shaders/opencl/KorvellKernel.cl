@@ -1,5 +1,7 @@
 // The one kernel translation unit. The build preprocesses it into the text embedded in the
 // module (gpu/CMakeLists.txt); a new effect adds its header from framework/shaders/shared/ here.
 #include "gpu/kernels/lib.h"
+#include "gpu/kernels/blend_kernels.h"
+#include "gpu/kernels/overlay_kernels.h"
 
 #include "framework/shaders/shared/RgbaStream.h"
