@@ -29,13 +29,19 @@ TextureDesc::PixelFormat TextureInput::get_pixel_format() const { return impl_->
 
 Error TextureInput::check_layout(std::size_t, std::size_t, std::size_t) const { return {}; }
 
+bool TextureInput::is_volume() const { return false; }
+
+impl::texture_layout_rules TextureInput::rules() const {
+    return {[this](std::size_t w, std::size_t h, std::size_t d) { return check_layout(w, h, d); }, is_volume()};
+}
+
 Error TextureInput::load(const std::uint8_t* image, std::size_t length) {
     if (!image && length) return {ErrorCode::failed, "TextureInput: no image bytes"};
     return load(std::vector<std::uint8_t>(image, image + length));
 }
 
 Error TextureInput::load(const std::vector<std::uint8_t>& image) {
-    return impl_->load(image, [this](std::size_t w, std::size_t h, std::size_t d) { return check_layout(w, h, d); });
+    return impl_->load(image, rules());
 }
 
 Error TextureInput::decode(const std::vector<std::uint8_t>& image, std::vector<std::uint8_t>& pixels,
@@ -62,12 +68,12 @@ Error TextureInput::load_raw(const void* data, std::size_t width, std::size_t he
 
 Error TextureInput::load_raw(const void* data, std::size_t width, std::size_t height, std::size_t depth) {
     return impl_->load_raw(data, unknown_length, width, height, depth,
-                           [this](std::size_t w, std::size_t h, std::size_t d) { return check_layout(w, h, d); });
+                           rules());
 }
 
 Error TextureInput::load_raw(const std::vector<float>& data, std::size_t width, std::size_t height) {
     return impl_->load_raw(data.data(), byte_length(data), width, height, 1,
-                           [this](std::size_t w, std::size_t h, std::size_t d) { return check_layout(w, h, d); });
+                           rules());
 }
 
 Error TextureInput::load_raw_vector(const std::vector<float>& data, std::size_t width, std::size_t height) {
@@ -77,7 +83,7 @@ Error TextureInput::load_raw_vector(const std::vector<float>& data, std::size_t 
 Error TextureInput::load_raw_vector(const std::vector<float>& data, std::size_t width, std::size_t height,
                                     std::size_t depth) {
     return impl_->load_raw(data.data(), byte_length(data), width, height, depth,
-                           [this](std::size_t w, std::size_t h, std::size_t d) { return check_layout(w, h, d); });
+                           rules());
 }
 
 } // namespace korvell

@@ -9,6 +9,7 @@ namespace korvell {
 
 namespace impl {
 class TextureInput;
+struct texture_layout_rules;
 }
 
 /// Pictures and raw data to textures of one pixel format, on one command queue.
@@ -51,8 +52,13 @@ protected:
     /// Checked before a texture is made from a picture or raw data; an error stops the load.
     /// The base accepts every size (the device limits are checked separately).
     virtual Error check_layout(std::size_t width, std::size_t height, std::size_t depth) const;
+    /// True makes every texture 3D, also of depth 1; the base makes 3D textures from depth 2.
+    virtual bool is_volume() const;
 
     std::shared_ptr<impl::TextureInput> impl_;
+
+private:
+    impl::texture_layout_rules rules() const;
 };
 
 } // namespace korvell

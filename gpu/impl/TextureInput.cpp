@@ -86,20 +86,20 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
     return convert(picture);
 }
 
-Error TextureInput::load(const std::vector<std::uint8_t>& image, const layout_check& check) {
+Error TextureInput::load(const std::vector<std::uint8_t>& image, const texture_layout_rules& rules) {
     cv::Mat picture;
     if (Error error = decode_picture(image, picture)) return error;
     if (!picture.isContinuous()) picture = picture.clone();
     return load_raw(picture.data, picture.total() * picture.elemSize(), static_cast<std::size_t>(picture.cols),
-                    static_cast<std::size_t>(picture.rows), 1, check);
+                    static_cast<std::size_t>(picture.rows), 1, rules);
 }
 
-Error TextureInput::check_device_limits(std::size_t width, std::size_t height, std::size_t depth) const {
+Error TextureInput::check_device_limits(std::size_t width, std::size_t height, std::size_t depth, bool volume) const {
     if (width == 0 || height == 0 || depth == 0)
         return {ErrorCode::not_supported_format,
                 format_error_message("Texture size %zu x %zu x %zu is empty", width, height, depth)};
     try {
-        const auto limit = get_max_texture_size(depth >= 2 ? 2 : 1);
+        const auto limit = get_max_texture_size(volume ? 2 : 1);
         if (width > limit.width || height > limit.height || depth > limit.depth)
             return {ErrorCode::failed,
                     format_error_message("Texture size %zu x %zu x %zu exceeds the device's image limit of %llu x %llu x %llu",
@@ -113,10 +113,11 @@ Error TextureInput::check_device_limits(std::size_t width, std::size_t height, s
 }
 
 Error TextureInput::load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height,
-                             std::size_t depth, const layout_check& check) {
-    if (check)
-        if (Error error = check(width, height, depth)) return error;
-    if (Error error = check_device_limits(width, height, depth)) return error;
+                             std::size_t depth, const texture_layout_rules& rules) {
+    if (rules.check)
+        if (Error error = rules.check(width, height, depth)) return error;
+    const bool volume = rules.volume || depth >= 2;
+    if (Error error = check_device_limits(width, height, depth, volume)) return error;
 
     TextureDesc desc;
     desc.width = width;
@@ -124,7 +125,7 @@ Error TextureInput::load_raw(const void* data, std::size_t length, std::size_t w
     desc.depth = depth;
     desc.channels = 4;
     desc.pixel_format = pixel_format;
-    desc.type = depth >= 2 ? TextureDesc::Type::texture_3d
+    desc.type = volume ? TextureDesc::Type::texture_3d
                 : height == 1 ? TextureDesc::Type::texture_1d
                               : TextureDesc::Type::texture_2d;
     desc.mem_flags = TextureDesc::MemFlags::read_write;

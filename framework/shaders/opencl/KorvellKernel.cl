@@ -3,5 +3,6 @@
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend_kernels.h"
 #include "gpu/kernels/overlay_kernels.h"
+#include "gpu/kernels/clut_kernels.h"
 
 #include "framework/shaders/shared/RgbaStream.h"
