@@ -3,6 +3,10 @@
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend_kernels.h"
 #include "gpu/kernels/overlay_kernels.h"
+#include "gpu/kernels/cmatrix_ops.h"
+#include "gpu/kernels/gamma_kernels.h"
 #include "gpu/kernels/clut_kernels.h"
+#include "gpu/kernels/stream_kernels.h"
 
 #include "framework/shaders/shared/RgbaStream.h"
+#include "framework/shaders/shared/spaces/ACEScct.h"
