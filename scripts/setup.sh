@@ -12,7 +12,8 @@ packages=(
     libarmadillo-dev libcereal-dev rapidjson-dev
     # gpu: OpenCL headers and loader, PoCL's CPU device (the one device of CI machines)
     ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
-    # platform: profile databases, profile files and records; tests: LUT pictures; benchmarks
+    # platform: profile databases, profile files and records; gpu: picture decoding (OpenCV
+    # imgcodecs); tests: LUT pictures; benchmarks
     libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
 )
 
