@@ -13,8 +13,8 @@ packages=(
     # gpu and the OpenFX test host: OpenCL headers and loader, PoCL's CPU device (the one
     # device of CI machines)
     ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
-    # platform: profile databases, profile files and records; tests, test host and benchmarks:
-    # pictures and image files
+    # platform: profile databases, profile files and records; gpu: picture decoding (OpenCV
+    # imgcodecs); tests, test host and benchmarks: pictures and image files
     libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
 )
 

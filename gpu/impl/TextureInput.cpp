@@ -1,0 +1,154 @@
+#include "gpu/impl/TextureInput.h"
+
+#include "gpu/TextureHolder.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <exception>
+#include <limits>
+
+namespace korvell::impl {
+
+namespace {
+
+using PixelFormat = TextureDesc::PixelFormat;
+
+/// The factor that brings a picture's depth to the target's range: 8-bit 255 becomes 255 in
+/// uint8, 65280 in uint16 and 255/256 in float formats. 0 for depths that are not taken.
+double scale_for(int depth, PixelFormat target) {
+    const int column = target == PixelFormat::uint8 ? 0 : target == PixelFormat::uint16 ? 1 : 2;
+    switch (depth) {
+    case CV_8U:
+    case CV_8S: return std::array{1.0, 256.0, 1.0 / 256.0}[column];
+    case CV_16U: return std::array{1.0 / 256.0, 1.0, 1.0 / 65536.0}[column];
+    case CV_32S: return std::array{1.0 / 65536.0, 1.0 / 256.0, 5.960464477539063e-08}[column];
+    case CV_16F:
+    case CV_32F:
+    case CV_64F: return std::array{256.0, 65536.0, 1.0}[column];
+    default: return 0.0;
+    }
+}
+
+/// Four components of the target format's host type.
+int target_type(PixelFormat target) {
+    switch (target) {
+    case PixelFormat::uint8: return CV_8UC4;
+    case PixelFormat::uint16: return CV_16UC4;
+    // A float16 texture is filled from half floats; 32-bit floats would be read as pairs of halves.
+    case PixelFormat::float16: return CV_16FC4;
+    default: return CV_32FC4;
+    }
+}
+
+bool multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+
+} // namespace
+
+TextureInput::TextureInput(const void* command_queue, TextureDesc::PixelFormat format)
+    : korvell::Command(command_queue, true), pixel_format(format) {}
+
+Error TextureInput::convert(cv::Mat& picture) const {
+    try {
+        if (picture.depth() == CV_16S) return {ErrorCode::not_supported_format, format_error_message("Image pixel depth is not supported")};
+        const double scale = scale_for(picture.depth(), pixel_format);
+        if (scale == 0.0) return {ErrorCode::not_supported_format, format_error_message("Image pixel depth is not supported")};
+        switch (picture.channels()) {
+        case 1: cv::cvtColor(picture, picture, cv::COLOR_GRAY2RGBA); break;
+        case 3: cv::cvtColor(picture, picture, cv::COLOR_BGR2RGBA); break;
+        case 4: cv::cvtColor(picture, picture, cv::COLOR_BGRA2RGBA); break;
+        default:
+            return {ErrorCode::not_supported_format, format_error_message("Image channels depth is not supported")};
+        }
+        const int type = target_type(pixel_format);
+        if (type == CV_16FC4) {
+            // convertTo scales only on the way to 32-bit floats.
+            picture.convertTo(picture, CV_32FC4, scale);
+            picture.convertTo(picture, CV_16FC4);
+        } else {
+            picture.convertTo(picture, type, scale);
+        }
+        return {};
+    } catch (const std::exception& error) {
+        return {ErrorCode::failed, error.what()};
+    }
+}
+
+Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture) const {
+    try {
+        if (image.empty()) return {ErrorCode::failed, "TextureInput: no image bytes"};
+        picture = cv::imdecode(image, cv::IMREAD_UNCHANGED);
+        if (picture.empty()) return {ErrorCode::failed, "TextureInput: the image bytes could not be decoded"};
+    } catch (const std::exception& error) {
+        return {ErrorCode::failed, error.what()};
+    }
+    return convert(picture);
+}
+
+Error TextureInput::load(const std::vector<std::uint8_t>& image, const texture_layout_rules& rules) {
+    cv::Mat picture;
+    if (Error error = decode_picture(image, picture)) return error;
+    if (!picture.isContinuous()) picture = picture.clone();
+    return load_raw(picture.data, picture.total() * picture.elemSize(), static_cast<std::size_t>(picture.cols),
+                    static_cast<std::size_t>(picture.rows), 1, rules);
+}
+
+Error TextureInput::check_device_limits(std::size_t width, std::size_t height, std::size_t depth, bool volume) const {
+    if (width == 0 || height == 0 || depth == 0)
+        return {ErrorCode::not_supported_format,
+                format_error_message("Texture size %zu x %zu x %zu is empty", width, height, depth)};
+    try {
+        const auto limit = get_max_texture_size(volume ? 2 : 1);
+        if (width > limit.width || height > limit.height || depth > limit.depth)
+            return {ErrorCode::failed,
+                    format_error_message("Texture size %zu x %zu x %zu exceeds the device's image limit of %llu x %llu x %llu",
+                                         width, height, depth, static_cast<unsigned long long>(limit.width),
+                                         static_cast<unsigned long long>(limit.height),
+                                         static_cast<unsigned long long>(limit.depth))};
+    } catch (const std::exception& error) {
+        return {ErrorCode::failed, error.what()};
+    }
+    return {};
+}
+
+Error TextureInput::load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height,
+                             std::size_t depth, const texture_layout_rules& rules) {
+    if (rules.check)
+        if (Error error = rules.check(width, height, depth)) return error;
+    const bool volume = rules.volume || depth >= 2;
+    if (Error error = check_device_limits(width, height, depth, volume)) return error;
+
+    TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.depth = depth;
+    desc.channels = 4;
+    desc.pixel_format = pixel_format;
+    desc.type = volume ? TextureDesc::Type::texture_3d
+                : height == 1 ? TextureDesc::Type::texture_1d
+                              : TextureDesc::Type::texture_2d;
+    desc.mem_flags = TextureDesc::MemFlags::read_write;
+
+    std::size_t needed = 0;
+    const std::size_t component = TextureDesc::bytes_per_component(pixel_format);
+    if (!multiply(width, height, needed) || !multiply(needed, depth, needed) || !multiply(needed, 4 * component, needed))
+        return {ErrorCode::failed, format_error_message("Texture size %zu x %zu x %zu is too large", width, height, depth)};
+    if (!data || length < needed)
+        return {ErrorCode::memory_error,
+                format_error_message("Texture data of %zu bytes is shorter than the %zu bytes of a %zu x %zu x %zu texture",
+                                     data ? length : 0, needed, width, height, depth)};
+
+    std::shared_ptr<TextureHolder> made;
+    try {
+        made = TextureHolder::Make(get_command_queue(), desc, static_cast<const float*>(data), false);
+    } catch (const std::exception& error) {
+        return {ErrorCode::failed, error.what()};
+    }
+    if (!made)
+        return {ErrorCode::not_supported_format, format_error_message("Texture could not be created from the image")};
+    texture = std::move(made);
+    return {};
+}
+
+} // namespace korvell::impl

@@ -1,0 +1,79 @@
+// Laying one colour over another in the nine KRVL_BlendingMode modes. Used by "kernel_blend"
+// and "kernel_overlay_image" (gpu/kernels/blend_kernels.h, gpu/kernels/overlay_kernels.h) and by
+// effect kernels. Colours are RGBA floats; luminance uses the Rec. 601 weights of lum().
+#ifndef KORVELL_KERNELS_BLEND_H
+#define KORVELL_KERNELS_BLEND_H
+
+#include "gpu/kernels/cmath.h"
+
+/// Pulls a colour outside [0, 1] back towards its luminance; the minimum and maximum are taken
+/// before either correction.
+float3 clipcolor(float3 c) {
+    const float l = lum(c);
+    const float n = fmin(fmin(c.x, c.y), c.z);
+    const float x = fmax(fmax(c.x, c.y), c.z);
+    if (n < 0.0f) c = l + (c - l) * l / (l - n);
+    if (x > 1.0f) c = l + (c - l) * (1.0f - l) / (x - l);
+    return c;
+}
+
+/// The colour moved to luminance l, then clipped.
+float3 setlum(float3 c, float l) { return clipcolor(c + (l - lum(c))); }
+
+float4 blend_normal(float4 b, float4 c) {
+    const float a = c.w + b.w * (1.0f - c.w);
+    const float d = a <= 0.0f ? a + 1.0f : a;
+    const float3 rgb = (c.xyz * c.w + b.xyz * b.w * (1.0f - c.w)) / d;
+    return clamp((float4)(rgb, a), 0.0f, 1.0f);
+}
+
+float4 blend_luminosity(float4 b, float4 c) {
+    return (float4)(b.xyz * (1.0f - c.w) + setlum(b.xyz, lum(c.xyz)) * c.w, b.w);
+}
+
+float4 blend_color(float4 b, float4 c) {
+    return (float4)(b.xyz * (1.0f - c.w) + setlum(c.xyz, lum(b.xyz)) * c.w, b.w);
+}
+
+float blend_overlay_channel(float b, float c, float ba, float ca) {
+    if (2.0f * b < ba) return 2.0f * c * b + c * (1.0f - ba) + b * (1.0f - ca);
+    return ca * ba - 2.0f * (ba - b) * (ca - c) + c * (1.0f - ba) + b * (1.0f - ca);
+}
+
+float4 blend_overlay(float4 b, float4 c) {
+    return (float4)(blend_overlay_channel(b.x, c.x, b.w, c.w), blend_overlay_channel(b.y, c.y, b.w, c.w),
+                    blend_overlay_channel(b.z, c.z, b.w, c.w), 1.0f);
+}
+
+float4 blend_add(float4 b, float4 c) {
+    return (float4)(clamp(mix(b.xyz, clamp(b.xyz + c.xyz, 0.0f, 1.0f), c.w), 0.0f, 1.0f), 1.0f);
+}
+
+float4 blend_subtract(float4 b, float4 c) {
+    return (float4)(clamp(mix(b.xyz, clamp(b.xyz - c.xyz, 0.0f, 1.0f), c.w), 0.0f, 1.0f), 1.0f);
+}
+
+/// `overlay` laid over `base` in `mode` with the mode's opacity opacity.w; the result's colour is
+/// then mixed with the base per channel by opacity.rgb (clamped to [0, 1]). An unknown mode gives
+/// the overlay colour with the opacity alpha.
+float4 blend(float4 base, float4 overlay, int mode, float4 opacity) {
+    const float3 w = clamp(opacity.xyz, 0.0f, 1.0f);
+    const float a = opacity.w;
+    const float4 c = (float4)(overlay.xyz, a);
+    float4 r;
+    switch (mode) {
+    case KRVL_Normal: r = blend_normal(base, c); break;
+    case KRVL_Luminosity: r = blend_luminosity(base, c); break;
+    case KRVL_Color: r = blend_color(base, c); break;
+    case KRVL_Mix: r = mix(base, overlay, a); break;
+    case KRVL_Overlay: r = blend_overlay(base, c); break;
+    case KRVL_Min: r = mix(base, fmin(overlay, base), a); break;
+    case KRVL_Max: r = mix(base, fmax(overlay, base), a); break;
+    case KRVL_Add: r = blend_add(base, c); break;
+    case KRVL_Subtract: r = blend_subtract(base, c); break;
+    default: r = c; break;
+    }
+    return (float4)(base.xyz + (r.xyz - base.xyz) * w, r.w);
+}
+
+#endif

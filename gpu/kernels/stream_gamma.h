@@ -1,0 +1,26 @@
+// The gamma transfer curve of a colour space (KRVL_GammaParameters): a linear toe below a break
+// and a power curve above it. Forward encodes linear light, inverse decodes.
+#ifndef KORVELL_KERNELS_STREAM_GAMMA_H
+#define KORVELL_KERNELS_STREAM_GAMMA_H
+
+#include "gpu/kernels/opencl/cmath.h"
+
+float KRVL_OVERLOADABLE gamma_forward(float x, KRVL_GammaParameters p) {
+    if (x < p.lin_side_break) return x * p.lin_side_coeff;
+    return p.lin_side_slope * pow(x, p.base) - p.lin_side_offset;
+}
+
+float KRVL_OVERLOADABLE gamma_inverse(float x, KRVL_GammaParameters p) {
+    if (x < p.gamma_side_break) return x * (1.0f / p.lin_side_coeff);
+    return pow((x + p.lin_side_offset) * (1.0f / p.lin_side_slope), 1.0f / p.base);
+}
+
+float4 KRVL_OVERLOADABLE gamma_forward(float4 c, KRVL_GammaParameters p) {
+    return (float4)(gamma_forward(c.x, p), gamma_forward(c.y, p), gamma_forward(c.z, p), gamma_forward(c.w, p));
+}
+
+float4 KRVL_OVERLOADABLE gamma_inverse(float4 c, KRVL_GammaParameters p) {
+    return (float4)(gamma_inverse(c.x, p), gamma_inverse(c.y, p), gamma_inverse(c.z, p), gamma_inverse(c.w, p));
+}
+
+#endif

@@ -1,0 +1,277 @@
+#include "gpu/TextureInput.h"
+
+#include "gpu/Command.h"
+#include "gpu/TextureHolder.h"
+#include "tests/gpu/GpuTest.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace korvell {
+namespace {
+
+using PF = TextureDesc::PixelFormat;
+using test::GpuTest;
+
+std::vector<std::uint8_t> encode(const cv::Mat& picture, const char* extension = ".png") {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(cv::imencode(extension, picture, bytes)) << extension;
+    return bytes;
+}
+
+/// A 3 x 2 8-bit BGR picture whose pixels are (b, g, r) = (x, 100 + y, 200 + x + y), plus 255.
+cv::Mat bgr_picture() {
+    cv::Mat picture(2, 3, CV_8UC3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) picture.at<cv::Vec3b>(y, x) = cv::Vec3b(x, 100 + y, x + y == 0 ? 255 : 200 + x + y);
+    return picture;
+}
+
+/// A grey plus alpha portable arbitrary map: the one encoding OpenCV decodes into two channels.
+std::vector<std::uint8_t> two_channel_picture() {
+    const std::string header = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    for (std::uint8_t v : {10, 255, 20, 255}) bytes.push_back(v);
+    return bytes;
+}
+
+template <typename T>
+std::vector<T> contents(const std::shared_ptr<TextureHolder>& texture) {
+    std::vector<T> values(texture->get_length() / sizeof(T));
+    EXPECT_FALSE(texture->get_contents(values.data(), texture->get_length()));
+    return values;
+}
+
+class TextureInputTest : public GpuTest {};
+
+TEST_F(TextureInputTest, EightBitRgbBecomesRgbaOverTwoHundredFiftySix) {
+    TextureInput input(queue(), PF::float32);
+    EXPECT_EQ(input.get_texture(), nullptr);
+    const cv::Mat picture = bgr_picture();
+    ASSERT_FALSE(input.load(encode(picture)));
+    const auto& texture = input.get_texture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->get_width(), 3u);
+    EXPECT_EQ(texture->get_height(), 2u);
+    EXPECT_EQ(texture->get_type(), TextureDesc::Type::texture_2d);
+    EXPECT_EQ(texture->get_pixel_format(), PF::float32);
+    const auto texels = contents<float>(texture);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const cv::Vec3b bgr = picture.at<cv::Vec3b>(y, x);
+            const float* t = &texels[static_cast<std::size_t>((y * 3 + x) * 4)];
+            EXPECT_EQ(t[0], bgr[2] / 256.0f);
+            EXPECT_EQ(t[1], bgr[1] / 256.0f);
+            EXPECT_EQ(t[2], bgr[0] / 256.0f);
+            EXPECT_EQ(t[3], 0.99609375f);
+        }
+    EXPECT_EQ(texels[0], 0.99609375f) << "red 255";
+}
+
+TEST_F(TextureInputTest, GreyPictureFillsRedGreenAndBlue) {
+    cv::Mat grey(1, 4, CV_8UC1);
+    for (int x = 0; x < 4; ++x) grey.at<std::uint8_t>(0, x) = static_cast<std::uint8_t>(x * 64);
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load(encode(grey)));
+    EXPECT_EQ(input.get_texture()->get_type(), TextureDesc::Type::texture_1d) << "one pixel tall";
+    const auto texels = contents<float>(input.get_texture());
+    for (std::size_t x = 0; x < 4; ++x) {
+        const float v = static_cast<float>(x * 64) / 256.0f;
+        EXPECT_EQ(texels[x * 4 + 0], v);
+        EXPECT_EQ(texels[x * 4 + 1], v);
+        EXPECT_EQ(texels[x * 4 + 2], v);
+        EXPECT_EQ(texels[x * 4 + 3], 255.0f / 256.0f);
+    }
+}
+
+TEST_F(TextureInputTest, ScaleFollowsPictureDepthAndTargetFormat) {
+    cv::Mat rgba16(2, 2, CV_16UC4);
+    rgba16.setTo(cv::Scalar(1000, 30000, 65535, 512)); // B, G, R, A
+    cv::Mat rgb8(2, 2, CV_8UC3, cv::Scalar(1, 128, 255));
+    struct scale_case {
+        const char* name;
+        cv::Mat picture;
+        PF format;
+        std::array<double, 4> rgba;
+    };
+    const scale_case cases[] = {
+        {"16-bit into uint16 keeps its values", rgba16, PF::uint16, {65535, 30000, 1000, 512}},
+        {"16-bit into uint8 is divided by 256, rounded", rgba16, PF::uint8, {255, 117, 4, 2}},
+        {"16-bit into float32 is divided by 65536", rgba16, PF::float32, {65535 / 65536.0, 30000 / 65536.0, 1000 / 65536.0, 512 / 65536.0}},
+        {"8-bit into uint16 is multiplied by 256", rgb8, PF::uint16, {65280, 32768, 256, 65280}},
+        {"8-bit into uint8 keeps its values", rgb8, PF::uint8, {255, 128, 1, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureInput input(queue(), c.format);
+        ASSERT_FALSE(input.load(encode(c.picture)));
+        ASSERT_EQ(input.get_texture()->get_pixel_format(), c.format);
+        std::array<double, 4> first{};
+        if (c.format == PF::uint16) {
+            const auto v = contents<std::uint16_t>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        } else if (c.format == PF::uint8) {
+            const auto v = contents<std::uint8_t>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        } else {
+            const auto v = contents<float>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        }
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(first[k], c.rgba[k], 1e-7) << "channel " << k;
+    }
+}
+
+TEST_F(TextureInputTest, HalfFloatInputHoldsHalfFloats) {
+    TextureInput input(queue(), PF::float16);
+    ASSERT_FALSE(input.load(encode(bgr_picture())));
+    ASSERT_EQ(input.get_texture()->get_pixel_format(), PF::float16);
+    const auto halves = contents<cv::float16_t>(input.get_texture());
+    ASSERT_EQ(halves.size(), 3u * 2u * 4u);
+    const cv::Vec3b bgr = bgr_picture().at<cv::Vec3b>(1, 2);
+    const cv::float16_t* t = &halves[(1 * 3 + 2) * 4];
+    EXPECT_NEAR(static_cast<float>(t[0]), bgr[2] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[1]), bgr[1] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[2]), bgr[0] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[3]), 255.0f / 256.0f, 1e-3f);
+}
+
+TEST_F(TextureInputTest, DecodeReturnsTheConvertedPixels) {
+    TextureInput input(queue(), PF::uint8);
+    std::vector<std::uint8_t> pixels{9, 9, 9};
+    std::size_t width = 7, height = 7, channels = 7;
+    ASSERT_FALSE(input.decode(encode(bgr_picture()), pixels, width, height, channels));
+    EXPECT_EQ(width, 3u);
+    EXPECT_EQ(height, 2u);
+    EXPECT_EQ(channels, 4u);
+    ASSERT_EQ(pixels.size(), 3u * 2u * 4u);
+    EXPECT_EQ(pixels[0], 255); // red of (0, 0)
+    EXPECT_EQ(pixels[1], 100);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(input.get_texture(), nullptr) << "decode makes no texture";
+
+    TextureInput floats(queue(), PF::float32);
+    ASSERT_FALSE(floats.decode(encode(bgr_picture()), pixels, width, height, channels));
+    EXPECT_EQ(pixels.size(), 3u * 2u * 4u * sizeof(float)) << "the whole float picture";
+
+    EXPECT_TRUE(floats.decode({1, 2, 3}, pixels, width, height, channels));
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(channels, 0u);
+}
+
+TEST_F(TextureInputTest, BadPicturesFailAndKeepThePreviousTexture) {
+    cv::Mat signed16(2, 2, CV_16SC1, cv::Scalar(-5));
+    cv::Mat signed8(2, 2, CV_8SC1, cv::Scalar(-5));
+    cv::Mat int32(2, 2, CV_32SC1, cv::Scalar(70000));
+    cv::Mat wide(1, 20000, CV_8UC1, cv::Scalar(3));
+    struct bad_case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int code;
+        const char* message;
+    };
+    const bad_case cases[] = {
+        {"garbage", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, 400, nullptr},
+        {"empty", {}, 400, nullptr},
+        {"truncated png", [&] { auto b = encode(bgr_picture()); b.resize(b.size() / 2); return b; }(), 400, nullptr},
+        {"two channels", two_channel_picture(), 300, "Korvell error: Image channels depth is not supported"},
+        {"16-bit signed", encode(signed16, ".tiff"), 300, "Korvell error: Image pixel depth is not supported"},
+        {"8-bit signed: the colour conversion refuses it", encode(signed8, ".tiff"), 400, nullptr},
+        {"32-bit signed: the colour conversion refuses it", encode(int32, ".tiff"), 400, nullptr},
+        {"wider than the device's images", encode(wide), 400, nullptr},
+    };
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load(encode(bgr_picture())));
+    const auto previous = input.get_texture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Error error = input.load(c.bytes);
+        EXPECT_EQ(error.value(), c.code) << error.message();
+        EXPECT_FALSE(error.message().empty());
+        if (c.message) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(input.get_texture(), previous);
+        EXPECT_EQ(input.load(c.bytes.data(), c.bytes.size()).value(), c.code) << "pointer form";
+        EXPECT_EQ(input.get_texture(), previous);
+    }
+}
+
+TEST_F(TextureInputTest, RawLoadsPickTheTextureKindAndCheckLengths) {
+    TextureInput input(queue(), PF::float32);
+    struct raw_case {
+        const char* name;
+        std::size_t width, height, depth;
+        TextureDesc::Type type;
+    };
+    for (const auto& c : {raw_case{"3D", 2, 3, 4, TextureDesc::Type::texture_3d},
+                          raw_case{"1D", 5, 1, 1, TextureDesc::Type::texture_1d},
+                          raw_case{"2D", 3, 2, 1, TextureDesc::Type::texture_2d}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> data(c.width * c.height * c.depth * 4);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(i) * 0.5f;
+        ASSERT_FALSE(input.load_raw_vector(data, c.width, c.height, c.depth));
+        const auto& texture = input.get_texture();
+        EXPECT_EQ(texture->get_type(), c.type);
+        EXPECT_EQ(texture->get_width(), c.width);
+        EXPECT_EQ(texture->get_height(), c.height);
+        EXPECT_EQ(texture->get_depth(), c.depth);
+        EXPECT_EQ(contents<float>(texture), data);
+        ASSERT_FALSE(input.load_raw(data.data(), c.width, c.height, c.depth)) << "pointer form";
+        EXPECT_EQ(contents<float>(input.get_texture()), data);
+    }
+    const std::vector<float> two_by_two(16, 0.25f);
+    ASSERT_FALSE(input.load_raw(two_by_two, 2, 2));
+    ASSERT_FALSE(input.load_raw_vector(two_by_two, 2, 2));
+    ASSERT_FALSE(input.load_raw(two_by_two.data(), 2, 2));
+    EXPECT_EQ(input.get_texture()->get_width(), 2u);
+}
+
+TEST_F(TextureInputTest, BadRawDataFailsAndKeepsThePreviousTexture) {
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load_raw_vector(std::vector<float>(16, 1.0f), 2, 2));
+    const auto previous = input.get_texture();
+    const auto limit_2d = Command(queue(), false).get_max_texture_size(1);
+    const auto limit_3d = Command(queue(), false).get_max_texture_size(2);
+    struct bad_raw {
+        const char* name;
+        std::vector<float> data;
+        std::size_t width, height, depth;
+        int code;
+    };
+    const bad_raw cases[] = {
+        {"one float short", std::vector<float>(15), 2, 2, 1, 603},
+        {"short of a slice", std::vector<float>(2 * 2 * 3 * 4 - 16), 2, 2, 3, 603},
+        {"empty size", std::vector<float>(16), 0, 2, 1, 300},
+        {"wider than a 2D image", std::vector<float>((limit_2d.width + 1) * 4), limit_2d.width + 1, 1, 1, 400},
+        {"deeper than a 3D image", std::vector<float>((limit_3d.depth + 1) * 2 * 4), 1, 2, limit_3d.depth + 1, 400},
+        {"sizes whose product overflows", std::vector<float>(16), std::size_t{1} << 40, std::size_t{1} << 40, 1, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(input.load_raw_vector(c.data, c.width, c.height, c.depth).value(), c.code);
+        EXPECT_EQ(input.get_texture(), previous);
+    }
+    EXPECT_EQ(input.load_raw(std::vector<float>(15), 2, 2).value(), 603);
+    EXPECT_EQ(input.load_raw(nullptr, 2, 2).value(), 603);
+    EXPECT_EQ(input.get_texture(), previous);
+}
+
+TEST_F(TextureInputTest, PlainInputTakesNoLutData) {
+    TextureInput input(queue(), PF::float32);
+    const std::vector<float> lut(8 * 4, 0.5f);
+    for (const Error& error : {input.load_lut(lut, 2), input.load_lut(lut.data(), 2)}) {
+        EXPECT_EQ(error.value(), 300);
+        EXPECT_TRUE(error.text.empty());
+    }
+    EXPECT_EQ(input.get_texture(), nullptr);
+}
+
+} // namespace
+} // namespace korvell
