@@ -306,7 +306,9 @@ TEST_F(ProfileCacheTest, ConcurrentRequestsShareOneObjectPerQueue) {
 
 TEST_F(ProfileCacheTest, ConcurrentRequestsWhileClearing) {
     std::atomic<bool> done{false};
-    std::atomic<int> failures{0};
+    std::mutex seen_lock;
+    std::vector<std::shared_ptr<CameraProfile>> camera_seen;
+    std::vector<std::shared_ptr<FilmProfile>> film_seen;
     {
         std::jthread clearer([&] {
             while (!done) {
@@ -319,16 +321,25 @@ TEST_F(ProfileCacheTest, ConcurrentRequestsWhileClearing) {
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&] {
                 for (int i = 0; i < 10; ++i) {
-                    const auto c = camera(camera_path(1));
-                    const auto f = film(film_path(1));
-                    // A profile handed out is complete, even when the cache was emptied meanwhile.
-                    if (!c || first_red(c->get_clut()) < 0.9f || !f || first_red(f->get_clut(0)) < 0.9f) ++failures;
+                    auto c = camera(camera_path(1));
+                    auto f = film(film_path(1));
+                    std::lock_guard guard(seen_lock);
+                    camera_seen.push_back(std::move(c));
+                    film_seen.push_back(std::move(f));
                 }
             });
         for (auto& thread : threads) thread.join();
         done = true;
     }
-    EXPECT_EQ(failures.load(), 0);
+    // Every profile handed out is complete, also those whose entry was cleared meanwhile. Read
+    // back on this thread only: a texture's read-back is not meant for several threads at once.
+    ASSERT_EQ(camera_seen.size(), 40u);
+    for (std::size_t i = 0; i < camera_seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(camera_seen[i] && film_seen[i]);
+        EXPECT_GT(first_red(camera_seen[i]->get_clut()), 0.9f);
+        EXPECT_GT(first_red(film_seen[i]->get_clut(0)), 0.9f);
+    }
 }
 
 TEST_F(ProfileCacheTest, ProcessCachesAreClearedTogether) {
