@@ -2,6 +2,8 @@
 
 #include "gpu/opencl/Handle.h"
 
+#include <atomic>
+
 namespace korvell::opencl {
 
 /// A command queue with the device and context it belongs to. Keeps its own references to the
@@ -13,8 +15,9 @@ struct Context {
     queue_handle command_queue;
     cl_device_id device = nullptr;
     context_handle context;
-    /// Status of the last OpenCL call made through this context's owner.
-    cl_int last_error = CL_SUCCESS;
+    /// Status of the last OpenCL call made through this context's owner. Atomic: a shared texture
+    /// (a cached profile LUT) can be read back from several render threads at once.
+    std::atomic<cl_int> last_error{CL_SUCCESS};
 
     cl_command_queue queue() const noexcept { return command_queue.get(); }
 };

@@ -11,7 +11,9 @@ MemoryHolder::MemoryHolder(const void* command_queue, const void* buffer, std::s
     cl_mem_flags flags = CL_MEM_READ_WRITE;
     if (buffer) flags |= CL_MEM_COPY_HOST_PTR;
     else if (mem_flags & 8) flags |= CL_MEM_HOST_NO_ACCESS;
-    memory_ = mem_handle(clCreateBuffer(context.get(), flags, length, const_cast<void*>(buffer), &last_error));
+    cl_int status = CL_SUCCESS;
+    memory_ = mem_handle(clCreateBuffer(context.get(), flags, length, const_cast<void*>(buffer), &status));
+    last_error = status;
     if (last_error != CL_SUCCESS || !memory_)
         throw std::runtime_error("Device memory could not be allocated with size: " + std::to_string(length));
     raw_ = memory_.get();

@@ -58,9 +58,11 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
     const bool host_copy = from_memory && !is_device_memory;
     cl_mem_flags flags = static_cast<cl_mem_flags>(desc.mem_flags) & 7;
     if (host_copy) flags |= CL_MEM_COPY_HOST_PTR;
+    cl_int status = CL_SUCCESS;
     image_ = mem_handle(clCreateImage(context.get(), flags, &format, &image_desc,
-                                      host_copy ? const_cast<float*>(from_memory) : nullptr, &last_error));
-    if (last_error != CL_SUCCESS || !image_) throw create_error(last_error);
+                                      host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
+    last_error = status;
+    if (status != CL_SUCCESS || !image_) throw create_error(status);
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace korvell {
 namespace {
@@ -67,6 +68,21 @@ TEST_F(TextureHolderTest, HostContentsRoundTrip) {
     EXPECT_FALSE(texture->get_contents_vector(read));
     EXPECT_EQ(read.size(), 32u);
     EXPECT_EQ(read, pixels);
+}
+
+// Cached profile LUTs are one texture shared by every render thread.
+TEST_F(TextureHolderTest, SharedTextureReadsBackOnSeveralThreadsAtOnce) {
+    const auto pixels = position_pixels(16, 8);
+    const auto texture = upload(queue(), 16, 8, pixels);
+    std::vector<std::vector<float>> reads(4);
+    std::vector<std::thread> readers;
+    for (auto& read : reads) {
+        readers.emplace_back([&texture, &read] {
+            for (int i = 0; i < 20; ++i) EXPECT_FALSE(texture->get_contents_vector(read));
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    for (const auto& read : reads) EXPECT_EQ(read, pixels);
 }
 
 TEST_F(TextureHolderTest, ShortBufferIsRefusedAndLeftUntouched) {
