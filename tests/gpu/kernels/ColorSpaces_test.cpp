@@ -1,10 +1,7 @@
 // The colour-space helpers of the kernel source: matrix products (gpu/kernels/cmatrix_ops.h),
 // ACEScct and linear RGB (framework/shaders/shared/spaces/), and the stream-space identities
 // (gpu/kernels/stream_space.h), run through small test kernels appended to the embedded source.
-#include "gpu/KernelProgram.h"
-#include "gpu/opencl/Context.h"
-#include "gpu/opencl/ProgramCache.h"
-#include "tests/gpu/GpuTest.h"
+#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +10,7 @@
 namespace korvell {
 namespace {
 
-const char* const test_kernels = R"CL(
+constexpr const char* suite_kernels = R"CL(
 __kernel void test_aces(__global const float* in, __global float* out) {
     const size_t i = get_global_id(0);
     const float x = in[i];
@@ -52,73 +49,31 @@ __kernel void test_matrices(__global float* out) {
 }
 )CL";
 
-class ColorSpacesTest : public test::GpuTest {
+class ColorSpacesTest : public test::DeviceProgramTest<ColorSpacesTest> {
+public:
+    static constexpr const char* test_kernels = suite_kernels;
+
 protected:
-    static void SetUpTestSuite() {
-        void* queue = test::shared_queue();
-        if (!queue) return;
-        context_ = new opencl::Context(queue);
-        std::string source;
-        load_embedded_kernel_source(source);
-        source += test_kernels;
-        const char* text = source.c_str();
-        cl_int status = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
-        build_status_ = status == CL_SUCCESS ? clBuildProgram(program_, 1, &context_->device,
-                                                              opencl::kernel_build_options, nullptr, nullptr)
-                                             : status;
-    }
-    static void TearDownTestSuite() {
-        if (program_) clReleaseProgram(program_);
-        delete context_;
-        program_ = nullptr;
-        context_ = nullptr;
-    }
-    void SetUp() override {
-        GpuTest::SetUp();
-        ASSERT_EQ(build_status_, CL_SUCCESS);
-    }
-
-    /// Runs `name` over `count` work items from `input` into `output_count` floats.
-    std::vector<float> run(const char* name, std::size_t count, const std::vector<float>& input, std::size_t output_count) {
-        cl_int status = CL_SUCCESS;
-        const opencl::kernel_handle kernel(clCreateKernel(program_, name, &status));
-        EXPECT_EQ(status, CL_SUCCESS) << name;
-        const opencl::mem_handle out(clCreateBuffer(context_->context.get(), CL_MEM_READ_WRITE, output_count * 4, nullptr, &status));
-        opencl::mem_handle in;
-        cl_uint index = 0;
-        if (!input.empty()) {
-            in = opencl::mem_handle(clCreateBuffer(context_->context.get(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                                   input.size() * 4, const_cast<float*>(input.data()), &status));
-            cl_mem raw = in.get();
-            clSetKernelArg(kernel.get(), index++, sizeof(cl_mem), &raw);
+    /// Runs `name` over `count` work items from `input` (none when empty) into `output_count` floats.
+    std::vector<float> run_floats(const char* name, std::size_t count, const std::vector<float>& input,
+                                  std::size_t output_count) {
+        cl_mem out = buffer(nullptr, output_count * sizeof(float));
+        if (input.empty()) {
+            run(name, count, {{sizeof(cl_mem), &out}});
+        } else {
+            cl_mem in = buffer(input.data(), input.size() * sizeof(float));
+            run(name, count, {{sizeof(cl_mem), &in}, {sizeof(cl_mem), &out}});
         }
-        cl_mem raw_out = out.get();
-        clSetKernelArg(kernel.get(), index, sizeof(cl_mem), &raw_out);
-        EXPECT_EQ(clEnqueueNDRangeKernel(context_->queue(), kernel.get(), 1, nullptr, &count, nullptr, 0, nullptr, nullptr),
-                  CL_SUCCESS);
-        std::vector<float> values(output_count);
-        EXPECT_EQ(clEnqueueReadBuffer(context_->queue(), out.get(), CL_TRUE, 0, output_count * 4, values.data(), 0,
-                                      nullptr, nullptr),
-                  CL_SUCCESS);
-        return values;
+        return read<float>(out, output_count);
     }
-
-    static opencl::Context* context_;
-    static cl_program program_;
-    static cl_int build_status_;
 };
-
-opencl::Context* ColorSpacesTest::context_ = nullptr;
-cl_program ColorSpacesTest::program_ = nullptr;
-cl_int ColorSpacesTest::build_status_ = CL_SUCCESS;
 
 constexpr float aces_c1 = 0.0078125f, aces_c3 = 0.155251141552511f, aces_cct_min = 0.0729055341958355f,
                 aces_c2 = 10.5402377416545f, aces_cct_max = 1.4679963120447153f;
 
 TEST_F(ColorSpacesTest, AcesCctSegmentsMeetAtTheBreak) {
     const std::vector<float> inputs = {aces_c3, aces_c1, 0.0f, 0.4135884f, 1.0f, 1.4679963f, 2.0f, 0.18f};
-    const auto out = run("test_aces", inputs.size(), inputs, inputs.size() * 4);
+    const auto out = run_floats("test_aces", inputs.size(), inputs, inputs.size() * 4);
     // C3 decodes by the linear segment to C1, which the exponential segment also gives (2^-7).
     EXPECT_NEAR(out[0], aces_c1, 1e-7f);
     EXPECT_NEAR(std::exp2(17.52f * aces_c3 - 9.72f), aces_c1, 1e-7f);
@@ -138,7 +93,7 @@ TEST_F(ColorSpacesTest, AcesCctSegmentsMeetAtTheBreak) {
 
 TEST_F(ColorSpacesTest, SpaceChainsRoundTrip) {
     const std::vector<float> colours = {0.18f, 0.18f, 0.18f, 0.5f, 0.6f, 0.3f, 0.2f, 1.0f, 0.45f, 0.5f, 0.55f, 0.0f};
-    const auto out = run("test_round_trips", 3, colours, 3 * 16);
+    const auto out = run_floats("test_round_trips", 3, colours, 3 * 16);
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t chain = 0; chain < 3; ++chain)
             for (std::size_t k = 0; k < 4; ++k)
@@ -151,7 +106,7 @@ TEST_F(ColorSpacesTest, SpaceChainsRoundTrip) {
 }
 
 TEST_F(ColorSpacesTest, MatrixProductsAndStreamIdentities) {
-    const auto out = run("test_matrices", 1, {}, 37);
+    const auto out = run_floats("test_matrices", 1, {}, 37);
     const float v[] = {1 - 2 + 6, 4 - 5 + 12, 7 - 8 + 20};
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(out[k], v[k]);
     const float m[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, n[3][3] = {{0, 1, 0}, {2, 0, 1}, {1, 1, 3}};

@@ -1,11 +1,8 @@
 // The shared kernel colour utilities (framework/shaders/shared/ColorUtils.h and KernelUtils.h),
 // run on the device through small test kernels appended to the embedded source and checked
 // against the same formulas computed here.
-#include "gpu/KernelProgram.h"
 #include "gpu/TextureHolder.h"
-#include "gpu/opencl/Context.h"
-#include "gpu/opencl/ProgramCache.h"
-#include "tests/gpu/GpuTest.h"
+#include "tests/gpu/kernels/DeviceProgramTest.h"
 #include "tests/gpu/HostColor.h"
 #include "tests/gpu/HostSampling.h"
 
@@ -17,7 +14,7 @@
 namespace korvell {
 namespace {
 
-const char* const test_kernels = R"CL(
+constexpr const char* suite_kernels = R"CL(
 __kernel void test_lab(__global const float4* in, __global float4* out) {
     const size_t i = get_global_id(0);
     const float3 lab = IMPrgb2lab(in[i].xyz);
@@ -60,61 +57,11 @@ __kernel void test_kernel3x3(__read_only image2d_t image, float2 coord, float ra
 }
 )CL";
 
-class ColorUtilsTest : public test::GpuTest {
+class ColorUtilsTest : public test::DeviceProgramTest<ColorUtilsTest> {
+public:
+    static constexpr const char* test_kernels = suite_kernels;
+
 protected:
-    static void SetUpTestSuite() {
-        void* queue = test::shared_queue();
-        if (!queue) return;
-        context_ = new opencl::Context(queue);
-        std::string source;
-        load_embedded_kernel_source(source);
-        source += test_kernels;
-        const char* text = source.c_str();
-        cl_int status = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
-        build_status_ = status == CL_SUCCESS ? clBuildProgram(program_, 1, &context_->device,
-                                                              opencl::kernel_build_options, nullptr, nullptr)
-                                             : status;
-    }
-    static void TearDownTestSuite() {
-        if (program_) clReleaseProgram(program_);
-        delete context_;
-        program_ = nullptr;
-        context_ = nullptr;
-    }
-    void SetUp() override {
-        GpuTest::SetUp();
-        ASSERT_EQ(build_status_, CL_SUCCESS);
-    }
-
-    cl_mem buffer(const void* data, std::size_t bytes) {
-        cl_int status = CL_SUCCESS;
-        cl_mem memory = clCreateBuffer(context_->context.get(), CL_MEM_READ_WRITE | (data ? CL_MEM_COPY_HOST_PTR : 0),
-                                       bytes, const_cast<void*>(data), &status);
-        EXPECT_EQ(status, CL_SUCCESS);
-        buffers_.emplace_back(memory);
-        return memory;
-    }
-
-    void run(const char* name, std::size_t count, std::initializer_list<std::pair<std::size_t, const void*>> arguments) {
-        cl_int status = CL_SUCCESS;
-        const opencl::kernel_handle kernel(clCreateKernel(program_, name, &status));
-        ASSERT_EQ(status, CL_SUCCESS) << name;
-        cl_uint index = 0;
-        for (const auto& [size, value] : arguments) ASSERT_EQ(clSetKernelArg(kernel.get(), index++, size, value), CL_SUCCESS);
-        ASSERT_EQ(clEnqueueNDRangeKernel(context_->queue(), kernel.get(), 1, nullptr, &count, nullptr, 0, nullptr, nullptr),
-                  CL_SUCCESS);
-    }
-
-    template <typename T>
-    std::vector<T> read(cl_mem memory, std::size_t count) {
-        std::vector<T> values(count);
-        EXPECT_EQ(clEnqueueReadBuffer(context_->queue(), memory, CL_TRUE, 0, count * sizeof(T), values.data(), 0, nullptr,
-                                      nullptr),
-                  CL_SUCCESS);
-        return values;
-    }
-
     /// Runs a kernel of (float4 in[], float4 out[per x count]) over the colours.
     std::vector<float> run_colours(const char* name, const std::vector<float>& colours, std::size_t per) {
         const std::size_t count = colours.size() / 4;
@@ -123,16 +70,7 @@ protected:
         run(name, count, {{sizeof(cl_mem), &in}, {sizeof(cl_mem), &out}});
         return read<float>(out, count * per * 4);
     }
-
-    static opencl::Context* context_;
-    static cl_program program_;
-    static cl_int build_status_;
-    std::vector<opencl::mem_handle> buffers_;
 };
-
-opencl::Context* ColorUtilsTest::context_ = nullptr;
-cl_program ColorUtilsTest::program_ = nullptr;
-cl_int ColorUtilsTest::build_status_ = CL_SUCCESS;
 
 /// Named colours first, then random ones in [0, 1].
 std::vector<float> test_colours() {

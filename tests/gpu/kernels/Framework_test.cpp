@@ -1,11 +1,8 @@
 // The kernel source framework (gpu/kernels/): hash and random numbers, bit casts, math helpers,
 // image access and texel coordinates, run on the device through small test kernels appended to
 // the embedded source and checked against values computed here.
-#include "gpu/KernelProgram.h"
 #include "gpu/TextureHolder.h"
-#include "gpu/opencl/Context.h"
-#include "gpu/opencl/ProgramCache.h"
-#include "tests/gpu/GpuTest.h"
+#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +13,7 @@
 namespace korvell {
 namespace {
 
-const char* const test_kernels = R"CL(
+constexpr const char* suite_kernels = R"CL(
 __kernel void test_hash(__global const uint4* in, __global uint4* out) {
     const size_t i = get_global_id(0);
     out[i] = (uint4)(hash(in[i].x), hash(in[i].xy), hash(in[i].xyz), hash(in[i]));
@@ -59,71 +56,11 @@ __kernel void test_matrix(__global float4* out) {
 )CL";
 
 /// The embedded source with the test kernels, built once for the test program on the shared queue.
-class FrameworkTest : public test::GpuTest {
-protected:
-    static void SetUpTestSuite() {
-        void* queue = test::shared_queue();
-        if (!queue) return;
-        context_ = new opencl::Context(queue);
-        std::string source;
-        load_embedded_kernel_source(source);
-        source += test_kernels;
-        const char* text = source.c_str();
-        cl_int status = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
-        build_status_ = status == CL_SUCCESS ? clBuildProgram(program_, 1, &context_->device,
-                                                              opencl::kernel_build_options, nullptr, nullptr)
-                                             : status;
-    }
-    static void TearDownTestSuite() {
-        if (program_) clReleaseProgram(program_);
-        delete context_;
-        program_ = nullptr;
-        context_ = nullptr;
-    }
-    void SetUp() override {
-        GpuTest::SetUp();
-        ASSERT_EQ(build_status_, CL_SUCCESS);
-    }
+class FrameworkTest : public test::DeviceProgramTest<FrameworkTest> {
+public:
+    static constexpr const char* test_kernels = suite_kernels;
 
-    cl_mem buffer(const void* data, std::size_t bytes) {
-        cl_int status = CL_SUCCESS;
-        cl_mem memory = clCreateBuffer(context_->context.get(), CL_MEM_READ_WRITE | (data ? CL_MEM_COPY_HOST_PTR : 0),
-                                       bytes, const_cast<void*>(data), &status);
-        EXPECT_EQ(status, CL_SUCCESS);
-        buffers_.emplace_back(memory);
-        return memory;
-    }
-
-    /// Runs a kernel over `count` work items with the given arguments (each a size and a pointer).
-    void run(const char* name, std::size_t count, std::initializer_list<std::pair<std::size_t, const void*>> arguments) {
-        cl_int status = CL_SUCCESS;
-        const opencl::kernel_handle kernel(clCreateKernel(program_, name, &status));
-        ASSERT_EQ(status, CL_SUCCESS) << name;
-        cl_uint index = 0;
-        for (const auto& [size, value] : arguments) ASSERT_EQ(clSetKernelArg(kernel.get(), index++, size, value), CL_SUCCESS);
-        ASSERT_EQ(clEnqueueNDRangeKernel(context_->queue(), kernel.get(), 1, nullptr, &count, nullptr, 0, nullptr, nullptr),
-                  CL_SUCCESS);
-    }
-
-    template <typename T>
-    std::vector<T> read(cl_mem memory, std::size_t count) {
-        std::vector<T> values(count);
-        EXPECT_EQ(clEnqueueReadBuffer(context_->queue(), memory, CL_TRUE, 0, count * sizeof(T), values.data(), 0, nullptr,
-                                      nullptr),
-                  CL_SUCCESS);
-        return values;
-    }
-
-    static opencl::Context* context_;
-    static cl_program program_;
-    static cl_int build_status_;
-    std::vector<opencl::mem_handle> buffers_;
 };
-
-opencl::Context* FrameworkTest::context_ = nullptr;
-cl_program FrameworkTest::program_ = nullptr;
-cl_int FrameworkTest::build_status_ = CL_SUCCESS;
 
 std::uint32_t host_hash(std::uint32_t x) {
     x += x << 10;
