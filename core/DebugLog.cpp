@@ -1,12 +1,12 @@
 #include "core/DebugLog.h"
 
 #include "core/FileHelpers.h"
+#include "core/VFormat.h"
 #include "platform/os/Environment.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 namespace korvell {
 
@@ -27,16 +27,7 @@ void write_line(const char* level, const char* format, va_list args) {
     auto& log = log_file();
     if (!log.file) return;
 
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) return;
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-
-    std::string line = "[" + format_timestamp(current_log_time()) + "] " + level;
-    line.append(text.data(), static_cast<std::size_t>(length));
+    std::string line = "[" + format_timestamp(current_log_time()) + "] " + level + vformat(format, args);
     line += '\n';
 
     std::lock_guard lock(log.mutex);

@@ -1,13 +1,13 @@
 #include "ofx/support/Log.h"
 
 #include "core/FileHelpers.h"
+#include "core/VFormat.h"
 #include "platform/os/Environment.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <vector>
 
 namespace OFX::Log {
 
@@ -30,22 +30,13 @@ log_stream& stream() {
 }
 
 void write_line(const char* level, const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) return;
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-
     char stamp[80] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d.%X", &local);
 
-    std::string line = std::string("[") + stamp + "] " + level;
-    line.append(text.data(), static_cast<std::size_t>(length));
+    std::string line = std::string("[") + stamp + "] " + level + korvell::vformat(format, args);
     line += '\n';
 
     auto& log = stream();
