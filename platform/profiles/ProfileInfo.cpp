@@ -8,20 +8,21 @@ ProfileInfo::ProfileInfo(const nlohmann::json& object) { from_json(object, *this
 
 void from_json(const nlohmann::json& object, ProfileInfo& info) {
     using impl::read_optional;
+    using impl::read_value;
     object.at("id").get_to(info.id);
     object.at("author").get_to(info.author);
     object.at("caption").get_to(info.caption);
     object.at("maintainer").get_to(info.maintainer);
-    object.at("revision").get_to(info.revision);
+    read_value(object.at("revision"), info.revision);
     object.at("url").get_to(info.url);
-    object.at("file_size").get_to(info.file_size);
+    read_value(object.at("file_size"), info.file_size);
     read_optional(object, "download_count", info.download_count);
     if (const auto it = object.find("exports"); it != object.end()) {
-        it->at("count").get_to(info.exports.count);
-        it->at("files").get_to(info.exports.files);
+        read_value(it->at("count"), info.exports.count);
+        read_value(it->at("files"), info.exports.files);
     }
     read_optional(object, "updated_at", info.updated_at);
-    object.at("datetime").get_to(info.datetime);
+    read_value(object.at("datetime"), info.datetime);
     read_optional(object, "description", info.description);
     read_optional(object, "tags", info.tags);
     info.local_path.clear();

@@ -1,6 +1,7 @@
 #include "platform/profiles/XmpValue.h"
 
 #include <algorithm>
+#include <exception>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations" // Exiv2 0.27 still declares std::auto_ptr
@@ -23,12 +24,22 @@ std::string XmpValue::to_string() const { return value_ ? value_->toString() : s
 
 std::int64_t XmpValue::to_int64(long n) const {
     if (!value_ || n < 0 || n >= std::max(1L, value_->count())) return 0;
-    return value_->toLong(n);
+    // An array value with no items counts 0, so element 0 passes the test above; Exiv2 then
+    // throws std::out_of_range for it.
+    try {
+        return value_->toLong(n);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 float XmpValue::to_float(long n) const {
     if (!value_ || n < 0 || n >= std::max(1L, value_->count())) return 0.0f;
-    return value_->toFloat(n);
+    try {
+        return value_->toFloat(n);
+    } catch (const std::exception&) {
+        return 0.0f;
+    }
 }
 
 } // namespace korvell::platform

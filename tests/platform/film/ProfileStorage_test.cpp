@@ -264,6 +264,25 @@ TEST_F(FilmStorage, StartUpSyncMarksMissingFilesAndFillsExpand) {
     EXPECT_EQ(statement.column_int64(0), 7);
 }
 
+TEST_F(FilmStorage, StartUpSyncGetsPastAnExpandAttributeWithoutElement) {
+    // An empty XMP array has no element 0 to convert; it must not stop the synchronisation of
+    // the other rows.
+    fs::create_directories(dir / "LUTs/film");
+    std::string packet = test::profile_packet(true, {{"nsexpandBlendingMode", "MODE"}}, {});
+    packet.replace(packet.find(">MODE<"), 6, "><rdf:Seq/><");
+    test::write_file(dir / "LUTs/film/odd.mlut", packet);
+    {
+        ProfileStorage writer(dir.str(), false);
+        ASSERT_FALSE(writer.update_profile(film_record("odd", 1, true, "/LUTs/film/odd.mlut"), false));
+        ASSERT_FALSE(writer.update_profile(film_record("gone", 1, true, "/LUTs/film/gone.mlut"), false));
+    }
+    ProfileStorage storage(dir.str(), false);
+    EXPECT_EQ(storage.get_profile_ids(), (std::vector<std::string>{"odd"}));
+    const auto odd = storage.get_profile("odd");
+    ASSERT_TRUE(odd) << odd.error().text;
+    EXPECT_EQ(odd->expand_mode, 0);
+}
+
 TEST_F(FilmStorage, CorruptRowsFailAloneAndLoseNothing) {
     const auto path = add_profile_file("good.mlut");
     {
@@ -277,6 +296,11 @@ TEST_F(FilmStorage, CorruptRowsFailAloneAndLoseNothing) {
         {"trailing bytes", [] { auto d = nlohmann::json::to_msgpack(nlohmann::json(film_record("bad", 1))); d.push_back(0); return d; }()},
         {"missing required key", nlohmann::json::to_msgpack(nlohmann::json{{"id", "bad"}})},
         {"empty", {}},
+        {"revision beyond 32 bits", [] {
+             auto object = nlohmann::json(film_record("bad", 1));
+             object["revision"] = 1e300;
+             return nlohmann::json::to_msgpack(object);
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,6 +242,33 @@ TEST_F(ProfileFiles, WithoutKeyOnlyAttributesAreRead) {
     EXPECT_TRUE(fs::is_empty(cache));
 }
 
+TEST_F(ProfileFiles, ExpandAttributesWithoutElementReadAsZero) {
+    // An array with no items has no element 0 for Exiv2 to convert.
+    struct expand_case {
+        const char* name;
+        const char* markup;
+    };
+    static const expand_case cases[] = {
+        {"empty Seq", "<rdf:Seq/>"},
+        {"empty Bag", "<rdf:Bag/>"},
+        {"empty Alt", "<rdf:Alt/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string packet = test::profile_packet(
+            true, {{"nsid", "empty"}, {"nsexpandBlendingMode", "MODE"}, {"nsexpandImpact", "IMPACT"}}, {});
+        packet.replace(packet.find(">MODE<"), 6, std::string(">") + c.markup + "<");
+        packet.replace(packet.find(">IMPACT<"), 8, std::string(">") + c.markup + "<");
+        const auto path = dir / "empty.mlut";
+        test::write_file(path, packet);
+        const auto file = read_mlut_file(path);
+        ASSERT_TRUE(file) << file.error().text;
+        ASSERT_TRUE(file->get_attribute("nsexpandBlendingMode"));
+        EXPECT_EQ(file->get_expand_blending_mode(), 0);
+        EXPECT_EQ(file->get_expand_impact(), 0.0f);
+    }
+}
+
 TEST_F(ProfileFiles, PayloadsBeyondThreeStayAttributes) {
     const auto path = dir / "five.mlut";
     const auto payloads = test::encipher_payloads({identity, inverted, identity, inverted}, profile_key());

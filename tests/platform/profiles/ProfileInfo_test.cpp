@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace korvell::platform {
 namespace {
 
@@ -52,6 +54,23 @@ TEST(ProfileInfo, ReadingFollowsTheValueKinds) {
         {"exports without files", "exports", json{{"count", 1}}, false, "out_of_range"},
         {"expand_impact true", "expand_impact", true, false, nullptr},
         {"unknown key ignored", "whatever", json::array(), false, nullptr},
+        // Numbers the field cannot hold would convert with undefined behaviour.
+        {"revision 1e300", "revision", 1e300, false, "out_of_range"},
+        {"revision -3e9", "revision", -3e9, false, "out_of_range"},
+        {"revision NaN", "revision", std::numeric_limits<double>::quiet_NaN(), false, "out_of_range"},
+        {"file_size -1.5", "file_size", -1.5, false, "out_of_range"},
+        {"file_size 2^64", "file_size", 18446744073709551616.0, false, "out_of_range"},
+        {"datetime infinite", "datetime", std::numeric_limits<double>::infinity(), false, "out_of_range"},
+        {"download_count 5e9", "download_count", 5e9, false, "out_of_range"},
+        {"ISO_index -1", "ISO_index", -1.0, false, "out_of_range"},
+        {"expand_mode 3e9", "expand_mode", 3e9, false, "out_of_range"},
+        {"color_type 1e10", "color_type", 1e10, false, "out_of_range"},
+        {"film_type -1e10", "film_type", -1e10, false, "out_of_range"},
+        {"expand_impact 1e300", "expand_impact", 1e300, false, "out_of_range"},
+        {"exports count 1e12", "exports", json{{"count", 1e12}, {"files", 1}}, false, "out_of_range"},
+        {"file_size -0.5 truncates to 0", "file_size", -0.5, false, nullptr},
+        {"revision -2147483648.0", "revision", -2147483648.0, false, nullptr},
+        {"expand_impact NaN", "expand_impact", std::numeric_limits<double>::quiet_NaN(), false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +173,10 @@ TEST(CameraRecords, ReadAndWrite) {
     EXPECT_EQ(profile.revision, 2);
     EXPECT_FALSE(profile.is_video_enabled);
     EXPECT_THROW(CameraProfileInfo(json{{"vendor_id", 3}}), json::type_error);
+    EXPECT_THROW(CameraProfileInfo(json{{"revision", 1e300}}), json::out_of_range);
+    EXPECT_THROW(CameraProfileInfo(json{{"file_size", -2.0}}), json::out_of_range);
+    EXPECT_THROW(CameraProfileInfo(json{{"updated_at", std::numeric_limits<double>::quiet_NaN()}}),
+                 json::out_of_range);
 
     CameraModelInfo model;
     model.id = "alexa";
