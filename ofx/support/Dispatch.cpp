@@ -358,7 +358,13 @@ OfxStatus run_action(const char* action, const void* rawHandle, OfxPropertySetHa
 
     if (name == kOfxActionLoad) {
         Private::loadAction();
-        factory.load();
+        try {
+            factory.load();
+        } catch (...) {
+            // The host sends no Unload after a failed Load: it must not stay counted.
+            --Private::loadCount();
+            throw;
+        }
         return kOfxStatOK;
     }
     if (name == kOfxActionUnload) {

@@ -108,7 +108,10 @@ void ImageEffectDescriptor::setOverlayInteractDescriptor(OverlayInteractDescript
 ClipDescriptor* ImageEffectDescriptor::defineClip(const std::string& name) {
     if (const auto found = _definedClips.find(name); found != _definedClips.end()) return found->second.get();
     OfxPropertySetHandle props = nullptr;
-    Private::imageEffectSuite().clipDefine(_effectHandle, name.c_str(), &props);
+    const OfxStatus status = Private::imageEffectSuite().clipDefine(_effectHandle, name.c_str(), &props);
+    // Without a property set, describing the clip would hand the host a null handle. A host that
+    // answers a failure but still gives the set is used as before.
+    if (!props) throwSuiteStatusException(status == kOfxStatOK ? kOfxStatErrBadHandle : status);
     auto* clip = _definedClips.emplace(name, std::make_unique<ClipDescriptor>(name, props)).first->second.get();
     _clipComponentsPropNames[name] = kOfxImageClipPropComponentsPrefix + name;
     _clipDepthPropNames[name] = kOfxImageClipPropDepthPrefix + name;

@@ -29,7 +29,7 @@ log_stream& stream() {
     return log;
 }
 
-void write_line(const char* level, const char* format, va_list args) {
+void write_line(const char* level, const char* format, va_list args) noexcept try {
     char stamp[80] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -46,6 +46,9 @@ void write_line(const char* level, const char* format, va_list args) {
     if (!log.file) return;
     std::fwrite(line.data(), 1, line.size(), log.file.get());
     std::fflush(log.file.get());
+} catch (...) {
+    // The log never raises: it runs in destructors and on the way out of the entry points.
+    // Without memory for the line, the line is dropped.
 }
 
 } // namespace

@@ -60,6 +60,22 @@ TEST(Dispatch, UnloadKeepsTheRecordAndNeverCountsBelowZero) {
     EXPECT_EQ(t.plugin().unload(), kOfxStatOK);
 }
 
+// The host sends no Unload after a failed Load, so a Load that fails in the factory must not
+// stay counted: the host's next Load and Unload bring the module back to unloaded.
+TEST(Dispatch, LoadFailingInTheFactoryIsNotCounted) {
+    TestPluginHost t;
+    {
+        ScopedEnv fail("KORVELL_TEST_COPY_FAIL_LOAD", "1");
+        EXPECT_EQ(t.plugin().load(), kOfxStatFailed);
+    }
+    ASSERT_EQ(t.plugin().load(), kOfxStatOK);
+    EXPECT_EQ(t.plugin().unload(), kOfxStatOK);
+    const std::string warning = std::string("WARNING : OFX Plugin '") + uid + "' is already unloaded.";
+    EXPECT_FALSE(t.logged(warning));
+    EXPECT_EQ(t.plugin().unload(), kOfxStatOK);
+    EXPECT_TRUE(t.logged(warning));
+}
+
 TEST(Dispatch, ChecksHandlesOfEachAction) {
     TestPluginHost t;
     ASSERT_EQ(t.plugin().load(), kOfxStatOK);

@@ -16,7 +16,25 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <cstdlib>
 #include <vector>
+
+namespace {
+// Set on a thread to make every allocation of that thread fail.
+thread_local bool t_fail_allocations = false;
+} // namespace
+
+// The replacement pair below is malloc and free on both sides.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (t_fail_allocations) throw std::bad_alloc();
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace korvell::test {
 namespace {
@@ -88,6 +106,32 @@ TEST(OfxLog, DropsLinesUntilTheFileCanBeOpened) {
     const auto lines = read_lines(path);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("INFO: kept"));
+}
+
+// A log call never raises: it runs in destructors and on the way out of the entry points, where
+// an exception would end the host. Without memory the line is dropped.
+TEST(OfxLog, FailingAllocationsDropTheLine) {
+    TempDir dir;
+    const auto path = dir / "ofx.log";
+    in_child([&] {
+        ::setenv("OFX_PLUGIN_LOGFILE", path.c_str(), 1);
+        OFX::Log::print("before");
+        bool raised = false;
+        t_fail_allocations = true;
+        try {
+            OFX::Log::print("dropped %d", 5);
+            OFX::Log::error(true, "dropped %s", "too");
+        } catch (...) {
+            raised = true;
+        }
+        t_fail_allocations = false;
+        EXPECT_FALSE(raised);
+        OFX::Log::print("after");
+    });
+    const auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("INFO: before"));
+    EXPECT_TRUE(lines[1].ends_with("INFO: after"));
 }
 
 TEST(OfxLog, EmptyVariableWritesNothing) {

@@ -220,6 +220,21 @@ TEST_F(SupportHost, EffectDescriptorSetters) {
     EXPECT_EQ(desc.getClipROIPropNames().at("Source"), "OfxImageClipPropRoI_Source");
 }
 
+// A clip the host refuses has no property set to describe it through: the refusal ends the
+// description, instead of the next clip setter handing the host a null property set.
+TEST_F(SupportHost, RefusedClipDefinitionRaises) {
+    // This host defines clips on descriptors only.
+    auto instance = ofx::host::make_effect(host_, false, ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
+    OFX::ImageEffectDescriptor desc(instance->handle());
+    try {
+        desc.defineClip("Source");
+        ADD_FAILURE() << "a refused clip was described";
+    } catch (const OFX::Exception::Suite& e) {
+        EXPECT_EQ(e.status(), kOfxStatErrBadHandle);
+    }
+    EXPECT_TRUE(desc.getClipROIPropNames().empty());
+}
+
 TEST_F(SupportHost, RefusedOptionalLabelsDoNotStopTheDescription) {
     OFX::ImageEffectDescriptor desc(descriptor_->handle());
     auto* count = desc.defineIntParam("count");

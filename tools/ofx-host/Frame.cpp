@@ -46,16 +46,17 @@ expected<Frame, Error> read_frame(const std::string& path) {
     case CV_64F: break;
     default: return unexpected(Error{ErrorCode::not_supported_format, "Unsupported pixel type in " + path});
     }
-    cv::Mat rgba;
-    switch (image.channels()) {
-    case 1: cv::cvtColor(image, rgba, cv::COLOR_GRAY2RGBA); break;
-    case 3: cv::cvtColor(image, rgba, cv::COLOR_BGR2RGBA); break;
-    case 4: cv::cvtColor(image, rgba, cv::COLOR_BGRA2RGBA); break;
+    // Floats first: the channel conversion takes no half or double pixels, and the alpha it adds
+    // to a float image is 1.
+    cv::Mat scaled;
+    image.convertTo(scaled, CV_32F, scale);
+    cv::Mat floats;
+    switch (scaled.channels()) {
+    case 1: cv::cvtColor(scaled, floats, cv::COLOR_GRAY2RGBA); break;
+    case 3: cv::cvtColor(scaled, floats, cv::COLOR_BGR2RGBA); break;
+    case 4: cv::cvtColor(scaled, floats, cv::COLOR_BGRA2RGBA); break;
     default: return unexpected(Error{ErrorCode::not_supported_format, "Unsupported channel count in " + path});
     }
-    // Added alpha from cvtColor is the type's maximum, which the scale maps to 1.
-    cv::Mat floats;
-    rgba.convertTo(floats, CV_32F, scale);
     Frame frame(floats.cols, floats.rows);
     for (int y = 0; y < frame.height; ++y) std::memcpy(frame.row(y), floats.ptr<float>(y), frame.row_bytes());
     return frame;

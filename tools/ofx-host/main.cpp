@@ -106,8 +106,12 @@ bool parse(int argc, char** argv, options& o, std::string& problem) {
             return false;
         }
     }
-    if (o.scale <= 0 || o.scale > 1) {
+    if (!(o.scale > 0 && o.scale <= 1)) { // also refuses NaN
         problem = "--scale must be in (0, 1]";
+        return false;
+    }
+    if (o.range && o.last < o.first) {
+        problem = "--frames needs A <= B";
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include <CL/cl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -199,7 +200,11 @@ class CopyFactory : public OFX::FactoryMainEntryHelper<CopyFactory> {
 public:
     CopyFactory() : OFX::FactoryMainEntryHelper<CopyFactory>(plugin_id, 1, 2) {}
 
-    void load() override { debug_log_info("CopyFactory::load: %s", getID().c_str()); }
+    void load() override {
+        debug_log_info("CopyFactory::load: %s", getID().c_str());
+        // Lets the tests see what a Load that fails in the factory leaves behind.
+        if (std::getenv("KORVELL_TEST_COPY_FAIL_LOAD")) throw std::runtime_error("asked to fail the load");
+    }
     void unload() override { debug_log_info("CopyFactory::unload: %s", getID().c_str()); }
 
     void describe(OFX::ImageEffectDescriptor& desc) override {

@@ -51,6 +51,8 @@ TEST(CommandLine, RendersFramesThroughTheBundle) {
 
 TEST(CommandLine, ListsAndRefusesBadInput) {
     test::TempDir dir;
+    ASSERT_FALSE(write_frame(dir / "in.exr", Frame(4, 2)));
+    const std::string render = "render " + bundle + " --input '" + (dir / "in.exr") + "' --output '" + (dir / "o#.exr") + "'";
     EXPECT_EQ(run("list " + bundle, dir), 0);
     EXPECT_EQ(run("params " + bundle, dir), 0);
     struct row {
@@ -63,6 +65,8 @@ TEST(CommandLine, ListsAndRefusesBadInput) {
         {"unknown option", "render " + bundle + " --bogus 1", 2},
         {"render without files", "render " + bundle, 2},
         {"bad scale", "render " + bundle + " --input a.exr --output b.exr --scale 2", 2},
+        {"scale not a number", render + " --scale nan", 2},
+        {"frames backwards: nothing would be rendered", render + " --frames 3:1", 2},
         {"missing bundle", "list '" + (dir / "none.ofx.bundle") + "'", 1},
         {"missing input", "render " + bundle + " --input '" + (dir / "none.exr") + "' --output '" + (dir / "b.exr") + "'", 1},
         {"plug-in index out of range", "params " + bundle + " --plugin 3", 1},

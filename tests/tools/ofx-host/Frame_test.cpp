@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 
@@ -44,6 +46,26 @@ TEST(FrameFiles, RoundTripsThroughEachFormat) {
         ASSERT_EQ(read->height, 9);
         EXPECT_LE(max_difference(*read, frame), r.tolerance);
     }
+}
+
+// Pixel types the colour conversion cannot take directly (a double TIFF) are read as floats,
+// with an opaque alpha where the file has none.
+TEST(FrameFiles, ReadsDoubleTiffs) {
+    test::TempDir dir;
+    cv::Mat image(3, 5, CV_64FC1, cv::Scalar(0.25));
+    image.at<double>(2, 4) = 0.75;
+    const std::string path = dir / "double.tif";
+    ASSERT_TRUE(cv::imwrite(path, image));
+    ASSERT_EQ(cv::imread(path, cv::IMREAD_UNCHANGED).depth(), CV_64F);
+    auto read = read_frame(path);
+    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_EQ(read->width, 5);
+    ASSERT_EQ(read->height, 3);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(read->row(0)[c], 0.25f);
+        EXPECT_FLOAT_EQ(read->row(2)[4 * 4 + c], 0.75f);
+    }
+    EXPECT_FLOAT_EQ(read->row(2)[4 * 4 + 3], 1.0f);
 }
 
 TEST(FrameFiles, ClearErrors) {
