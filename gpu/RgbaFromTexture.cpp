@@ -45,7 +45,9 @@ RgbaFromTexture::RgbaFromTexture(void* command_queue, float* buffer, const std::
         run_kernel(staging);
         error = staging->get_contents(buffer, needed);
     } else {
-        error = source->get_contents(buffer, source->get_length());
+        // The frame holds width x height pixels: a texture with more (a volume) is refused by the
+        // read rather than written past the frame's end.
+        error = source->get_contents(buffer, needed);
     }
     if (error) throw std::runtime_error("RgbaFromTexture: " + error.message());
 }

@@ -114,7 +114,9 @@ std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<Tex
     require(source, "TextureHolder::Rotate90");
     TextureDesc desc = source->get_desc();
     desc.pixel_format = pixel_format;
-    if (mode != rotate_none) std::swap(desc.width, desc.height);
+    // The kernel turns only for the two quarter turns and copies for any other value, so only
+    // they swap the size (a swapped copy would stretch the edge texels over the rest).
+    if (mode == rotate_counter_clockwise || mode == rotate_clockwise) std::swap(desc.width, desc.height);
     return run_layout_kernel(source, "kernel_rotate90", desc, [&](CommandEncoder& encoder) {
         encoder.set(static_cast<std::int32_t>(mode), 2);
     });

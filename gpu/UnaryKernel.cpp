@@ -1,10 +1,12 @@
 #include "gpu/UnaryKernel.h"
 
+#include "gpu/ChannelsDesc.h"
 #include "gpu/MemoryHolder.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/impl/UnaryKernelImpl.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korvell {
 
@@ -103,11 +105,20 @@ void UnaryKernel::process() {
     const bool wait = get_wait_completed();
 
     update_weights();
+    // A channel is filtered only when its plane has texels: a large radius scales the plane of a
+    // small image down to nothing, and the split and merge then skip that channel.
+    ChannelsDesc planes_desc;
+    planes_desc.width = source->get_width();
+    planes_desc.height = source->get_height();
+    planes_desc.scale = state.scale;
+    std::array<bool, 4> filtered{};
+    for (std::size_t i = 0; i < 4; ++i)
+        filtered[i] = state.active[i] && planes_desc.plane_width(i) > 0 && planes_desc.plane_height(i) > 0;
     // Channels that are not filtered still reach a separate destination, so a fresh texture never
     // shows undefined data; the merge then overwrites the filtered ones.
-    if (destination && destination != source && !std::all_of(state.active.begin(), state.active.end(), std::identity{}))
+    if (destination && destination != source && !std::all_of(filtered.begin(), filtered.end(), std::identity{}))
         PassKernel(queue, source, destination, wait, state.library_path).process();
-    if (std::none_of(state.active.begin(), state.active.end(), std::identity{})) return;
+    if (std::none_of(filtered.begin(), filtered.end(), std::identity{})) return;
 
     state.split = std::make_shared<ChannelsInput>(queue, source, state.transform, state.scale, state.active, wait,
                                                   state.library_path);

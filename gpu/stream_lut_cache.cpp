@@ -5,6 +5,7 @@
 #include "gpu/CLutCubeInput.h"
 
 #include <exception>
+#include <limits>
 
 namespace korvell {
 
@@ -25,7 +26,11 @@ const KRVL_LutParameters& default_lut_part() {
 
 std::uint64_t truncated_base(float base) {
     const float scaled = base * 100.0f;
-    return scaled > 0.0f ? static_cast<std::uint64_t>(scaled) : 0;
+    if (!(scaled > 0.0f)) return 0;
+    // A base too large for the key (a damaged descriptor, an infinity) takes the largest key
+    // value: converting it would be undefined.
+    if (!(scaled < 18446744073709551616.0f)) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(scaled);
 }
 
 void combine(std::size_t& seed, std::uint64_t value) {

@@ -7,13 +7,16 @@
 #include "gpu/kernels/cmath.h"
 
 /// Pulls a colour outside [0, 1] back towards its luminance; the minimum and maximum are taken
-/// before either correction.
+/// before either correction. A grey has nothing to pull (its components are its luminance), so
+/// it passes unchanged instead of dividing zero by zero: HDR and negative greys stay finite.
 float3 clipcolor(float3 c) {
     const float l = lum(c);
     const float n = fmin(fmin(c.x, c.y), c.z);
     const float x = fmax(fmax(c.x, c.y), c.z);
-    if (n < 0.0f) c = l + (c - l) * l / (l - n);
-    if (x > 1.0f) c = l + (c - l) * (1.0f - l) / (x - l);
+    if (x > n) {
+        if (n < 0.0f && l > n) c = l + (c - l) * l / (l - n);
+        if (x > 1.0f && x > l) c = l + (c - l) * (1.0f - l) / (x - l);
+    }
     return c;
 }
 

@@ -30,9 +30,10 @@ std::array<float, 3> clipcolor(std::array<float, 3> c) {
     const float l = lum3(c[0], c[1], c[2]);
     const float n = std::min({c[0], c[1], c[2]});
     const float x = std::max({c[0], c[1], c[2]});
-    if (n < 0.0f)
+    if (x == n) return c; // a grey has nothing to pull
+    if (n < 0.0f && l > n)
         for (float& v : c) v = l + (v - l) * l / (l - n);
-    if (x > 1.0f)
+    if (x > 1.0f && x > l)
         for (float& v : c) v = l + (v - l) * (1.0f - l) / (x - l);
     return c;
 }
@@ -190,6 +191,32 @@ TEST_F(BlendKernelTest, ClipColorPullsOutOfRangeColoursTowardsTheirLuminance) {
     }
     EXPECT_NEAR(lum3(out[0], out[1], out[2]), 0.2f, 1e-5f);
     EXPECT_NEAR(out[2], 0.0f, 1e-5f);
+}
+
+TEST_F(BlendKernelTest, OutOfRangeGreysStayFiniteInLuminosityAndColour) {
+    // setlum of a grey gives a grey whose components all equal its luminance; above 1 or below 0
+    // the clip would divide zero by zero. HDR highlights and negative greys must pass unchanged.
+    struct grey_case {
+        const char* name;
+        int mode;
+        rgba base, overlay;
+        float expected;
+    };
+    const grey_case cases[] = {
+        {"luminosity of an HDR grey overlay", Luminosity, {0.5f, 0.5f, 0.5f, 1}, {1.5f, 1.5f, 1.5f, 1}, 1.5f},
+        {"luminosity of a negative grey overlay", Luminosity, {0.4f, 0.4f, 0.4f, 1}, {-0.5f, -0.5f, -0.5f, 1}, -0.5f},
+        {"colour over an HDR grey base", Color, {2.0f, 2.0f, 2.0f, 1}, {0.3f, 0.3f, 0.3f, 1}, 2.0f},
+        {"colour over a negative grey base", Color, {-0.25f, -0.25f, -0.25f, 1}, {0.7f, 0.7f, 0.7f, 1}, -0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = run({c.base}, {c.overlay}, c.mode, 1.0f);
+        for (std::size_t k = 0; k < 3; ++k) {
+            ASSERT_TRUE(std::isfinite(out[k])) << "channel " << k;
+            EXPECT_NEAR(out[k], c.expected, 1e-5f) << "channel " << k;
+        }
+        EXPECT_NEAR(out[3], 1.0f, 1e-6f);
+    }
 }
 
 TEST_F(BlendKernelTest, MaskWeighsEachChannelAndItsAlphaSetsTheModeOpacity) {

@@ -162,6 +162,30 @@ TEST_F(GaussianBlurTest, UnfilteredChannelsAreCopiedIntoAnotherDestination) {
     EXPECT_EQ(download(destination), pixels) << "no filtered channel: a copy";
 }
 
+TEST_F(GaussianBlurTest, ChannelsWhosePlaneScalesToNothingStillReachTheDestination) {
+    // A radius of 40 runs the passes at a quarter of the size: a 3 x 2 image has no plane texels
+    // left. A constant image must come out constant, not as the destination's old contents.
+    struct tiny_case {
+        const char* name;
+        std::array<float, 4> radius;
+    };
+    const tiny_case cases[] = {
+        {"every channel", {40.0f, 40.0f, 40.0f, 40.0f}},
+        {"some channels", {40.0f, 2.0f, 40.0f, 0.0f}},
+    };
+    const int w = 3, h = 2;
+    std::vector<float> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {0.2f, 0.4f, 0.8f, 1.0f});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = upload(queue(), w, h, pixels);
+        const auto destination = upload(queue(), w, h, std::vector<float>(pixels.size(), -7.0f));
+        GaussianBlur(queue(), source, destination, c.radius, {}, 0, 0.001f, true, "").process();
+        const auto out = download(destination);
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], pixels[i], 1e-4f) << i / 4 << " " << i % 4;
+    }
+}
+
 TEST_F(GaussianBlurTest, InPlaceKeepsUnfilteredChannels) {
     const int w = 10, h = 6;
     const auto pixels = noise(w, h, 4);

@@ -116,6 +116,19 @@ TEST_F(RgbaTransferTest, ShortDeviceBuffersAreErrors) {
     }
 }
 
+TEST_F(RgbaTransferTest, VolumeTextureIsNotWrittenPastAHostFrame) {
+    // A frame of 2 x 2 pixels followed by a guard: a 2 x 2 x 2 texture holds twice the frame.
+    TextureDesc desc = test::desc_2d(2, 2);
+    desc.depth = 2;
+    desc.type = TextureDesc::Type::texture_3d;
+    const auto volume_pixels = position_pixels(2, 4);
+    const auto volume = TextureHolder::Make(queue(), desc, volume_pixels.data(), false);
+    std::vector<float> frame(volume_pixels.size(), -7.0f);
+    EXPECT_THROW(RgbaFromTexture(queue(), frame.data(), volume, false, false, from_texture, false, ""),
+                 std::runtime_error);
+    for (std::size_t i = 2 * 2 * 4; i < frame.size(); ++i) ASSERT_EQ(frame[i], -7.0f) << "guard float " << i;
+}
+
 TEST_F(RgbaTransferTest, SetWithoutBufferKeepsTheTexture) {
     const auto pixels = position_pixels(2, 2);
     Rgba2Texture in(queue(), pixels.data(), 2, 2, false, false, to_texture, false, "");

@@ -236,6 +236,8 @@ TEST_F(TextureHolderTest, FlipAndRotate) {
          [](std::size_t x, std::size_t y) { return std::pair{3 - y, x}; }},
         {"rotate clockwise", [&] { return TextureHolder::Rotate90(source, rotate_clockwise); }, 2, 4,
          [](std::size_t x, std::size_t y) { return std::pair{y, 1 - x}; }},
+        {"rotate by an unknown mode copies", [&] { return TextureHolder::Rotate90(source, static_cast<Rotate90Mode>(3)); },
+         4, 2, [](std::size_t x, std::size_t y) { return std::pair{x, y}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace korvell {
@@ -91,6 +92,20 @@ TEST_F(StreamLutCacheTest, KeyFieldsSeparateLuts) {
         const auto lut = cache.get_lut(queue(), space, 0);
         ASSERT_NE(lut, nullptr);
         EXPECT_NE(lut, first);
+        EXPECT_EQ(cache.get_lut(queue(), space, 0), lut);
+    }
+    // Bases beyond the key's range are keys too: they share one LUT instead of an undefined
+    // conversion, and never the LUT of an ordinary base.
+    for (const float huge : {1e30f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(huge);
+        SpaceDescriptor space = base;
+        space.transform_func.cs_params.log.base = huge;
+        space.transform_func.cs_params.gamma.base = huge;
+        const auto lut = cache.get_lut(queue(), space, 0);
+        ASSERT_NE(lut, nullptr);
+        EXPECT_NE(lut, first);
+        space.transform_func.cs_params.log.base = 3e38f;
+        space.transform_func.cs_params.gamma.base = 3e38f;
         EXPECT_EQ(cache.get_lut(queue(), space, 0), lut);
     }
     SpaceDescriptor close_base = base;
