@@ -5,9 +5,7 @@
 
 namespace korvell::opencl {
 
-namespace {
-
-cl_channel_type channel_type(TextureDesc::PixelFormat format) {
+cl_channel_type texture_channel_type(TextureDesc::PixelFormat format) {
     using PF = TextureDesc::PixelFormat;
     switch (format) {
         case PF::float16: return CL_HALF_FLOAT;
@@ -24,7 +22,7 @@ cl_channel_type channel_type(TextureDesc::PixelFormat format) {
                                     std::to_string(static_cast<int>(format)));
 }
 
-cl_mem_object_type image_type(TextureDesc::Type type) {
+cl_mem_object_type texture_image_type(TextureDesc::Type type) {
     switch (type) {
         case TextureDesc::Type::texture_1d: return CL_MEM_OBJECT_IMAGE1D;
         case TextureDesc::Type::texture_2d: return CL_MEM_OBJECT_IMAGE2D;
@@ -34,23 +32,29 @@ cl_mem_object_type image_type(TextureDesc::Type type) {
                                     std::to_string(static_cast<int>(type)));
 }
 
-std::runtime_error create_error(cl_int status) {
+std::runtime_error texture_create_error(cl_int status) {
     return std::runtime_error("Unable to create texture: " + std::to_string(status));
 }
 
-} // namespace
+std::uint64_t texture_length(const TextureDesc& desc) {
+    return desc.width * desc.height * desc.depth * desc.channels * TextureDesc::bytes_per_component(desc.pixel_format);
+}
 
-TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc, const float* from_memory,
-                             bool is_device_memory)
-    : Context(command_queue), desc_(desc) {
-    // Device images are always RGBA; another count would make get_length() lie about the bytes
+void check_texture_channels(const TextureDesc& desc) {
+    // Device textures are always RGBA; another count would make get_length() lie about the bytes
     // a read writes.
     if (desc.channels != 4)
         throw texture::memory_exception("Unable to create texture: textures have 4 channels, not " +
                                         std::to_string(desc.channels));
-    const cl_image_format format{CL_RGBA, channel_type(desc.pixel_format)};
+}
+
+TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc, const float* from_memory,
+                             bool is_device_memory)
+    : Context(command_queue), desc_(desc) {
+    check_texture_channels(desc);
+    const cl_image_format format{CL_RGBA, texture_channel_type(desc.pixel_format)};
     cl_image_desc image_desc{};
-    image_desc.image_type = image_type(desc.type);
+    image_desc.image_type = texture_image_type(desc.type);
     image_desc.image_width = desc.width;
     image_desc.image_height = desc.height;
     image_desc.image_depth = desc.depth;
@@ -62,7 +66,7 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
     image_ = mem_handle(clCreateImage(context.get(), flags, &format, &image_desc,
                                       host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
     last_error = status;
-    if (status != CL_SUCCESS || !image_) throw create_error(status);
+    if (status != CL_SUCCESS || !image_) throw texture_create_error(status);
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
@@ -71,7 +75,7 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
 void TextureHolder::copy_from_device(cl_mem source) {
     cl_mem_object_type type = 0;
     last_error = clGetMemObjectInfo(source, CL_MEM_TYPE, sizeof(type), &type, nullptr);
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
+    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 
     const std::size_t origin[3] = {0, 0, 0};
     const std::size_t region[3] = {desc_.width, desc_.height, desc_.depth};
@@ -87,7 +91,7 @@ void TextureHolder::copy_from_device(cl_mem source) {
     } else if (type == CL_MEM_OBJECT_BUFFER) {
         std::size_t size = 0;
         last_error = clGetMemObjectInfo(source, CL_MEM_SIZE, sizeof(size), &size, nullptr);
-        if (last_error != CL_SUCCESS) throw create_error(last_error);
+        if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
         if (size < get_length())
             throw texture::memory_exception("Unable to create texture: the device buffer holds " + std::to_string(size) +
                                             " bytes, the texture needs " + std::to_string(get_length()));
@@ -95,7 +99,7 @@ void TextureHolder::copy_from_device(cl_mem source) {
     } else {
         throw std::runtime_error("Unable to copy image from object buffer type " + std::to_string(type));
     }
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
+    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 }
 
 const void* TextureHolder::get_command_queue() const { return queue(); }
@@ -132,10 +136,7 @@ std::uint64_t TextureHolder::get_width() const { return desc_.width; }
 std::uint64_t TextureHolder::get_height() const { return desc_.height; }
 std::uint64_t TextureHolder::get_depth() const { return desc_.depth; }
 std::uint64_t TextureHolder::get_channels() const { return desc_.channels; }
-std::uint64_t TextureHolder::get_length() const {
-    return desc_.width * desc_.height * desc_.depth * desc_.channels *
-           TextureDesc::bytes_per_component(desc_.pixel_format);
-}
+std::uint64_t TextureHolder::get_length() const { return texture_length(desc_); }
 TextureDesc::PixelFormat TextureHolder::get_pixel_format() const { return desc_.pixel_format; }
 TextureDesc::Type TextureHolder::get_type() const { return desc_.type; }
 TextureDesc TextureHolder::get_desc() const { return desc_; }

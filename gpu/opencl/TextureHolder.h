@@ -3,9 +3,23 @@
 #include "gpu/TextureHolder.h"
 #include "gpu/opencl/Context.h"
 
+#include <stdexcept>
+
 namespace korvell::opencl {
 
-/// An OpenCL image; owns the image handle.
+/// The image channel type of a pixel format (8- and 16-bit formats are normalised). Throws
+/// texture::memory_exception for uint32 and for values outside the enumeration.
+cl_channel_type texture_channel_type(TextureDesc::PixelFormat format);
+/// The image type of a texture type. Throws texture::memory_exception for an unknown type.
+cl_mem_object_type texture_image_type(TextureDesc::Type type);
+/// "Unable to create texture: <status>".
+std::runtime_error texture_create_error(cl_int status);
+/// Throws texture::memory_exception unless the description has 4 channels.
+void check_texture_channels(const TextureDesc& desc);
+/// width x height x depth x channels x bytes per component.
+std::uint64_t texture_length(const TextureDesc& desc);
+
+/// A texture stored as an OpenCL image (the storage of graphics cards); owns the image handle.
 class TextureHolder final : public korvell::TextureHolder, public Context {
 public:
     /// See korvell::TextureHolder::Make. Throws std::runtime_error or texture::memory_exception.
