@@ -14,3 +14,8 @@
 #include "framework/shaders/shared/EdgesDetector.h"
 #include "framework/shaders/shared/CAReduction.h"
 #include "framework/shaders/shared/spaces/ACEScct.h"
+#include "framework/shaders/shared/OverscanMask.h"
+#include "framework/shaders/shared/Vignette.h"
+#include "framework/shaders/shared/PrintExposure.h"
+#include "framework/shaders/shared/PrintContrast.h"
+#include "framework/shaders/shared/FilmPrint.h"
