@@ -1,10 +1,9 @@
-// The print on Full HD and UHD frames: the lookup with an unchanged LUT and the pass kernel (the
-// same read and write) in one run; the 65^3 LUT bake alone; and the whole stage with settings
-// that change every frame (film breath: a bake and a lookup per frame) against a multi-threaded
-// CPU trilinear lookup over cv::parallel_for_.
+// The print on Full HD and UHD frames: the lookup with an unchanged LUT, the 65^3 LUT bake alone,
+// and the whole stage with settings that change every frame (film breath: a bake and a lookup per
+// frame), against a multi-threaded CPU trilinear lookup over cv::parallel_for_. The pass kernel
+// and memcpy of the same frames run in the same program (Bandwidth_bench.cpp).
 #include "bench/framework/look/LookBench.h"
 #include "framework/look/FilmPrintKernel.h"
-#include "gpu/PassKernel.h"
 
 #include <opencv2/core.hpp>
 
@@ -122,15 +121,6 @@ void BM_print_lut_bake(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lut_size * lut_size * lut_size);
 }
 
-void BM_print_pass_kernel(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    const auto frame = make_look_textures(queue, width, height);
-    PassKernel pass(queue, frame.source, frame.destination, true, "");
-    for (auto _ : state) pass.process();
-    set_frame_bytes(state, width, height);
-}
-
 void BM_print_cpu_lookup(benchmark::State& state) {
     const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
     void* queue = bench_queue();
@@ -151,7 +141,6 @@ void BM_print_cpu_lookup(benchmark::State& state) {
     set_frame_bytes(state, width, height);
 }
 
-BENCHMARK(BM_print_pass_kernel)->Apply(frame_sizes);
 BENCHMARK(BM_print_lookup)->Apply(frame_sizes);
 BENCHMARK(BM_print_stage_changing_settings)->Apply(frame_sizes);
 BENCHMARK(BM_print_cpu_lookup)->Apply(frame_sizes);

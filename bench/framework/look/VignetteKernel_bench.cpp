@@ -1,14 +1,13 @@
-// The vignette on Full HD and UHD frames against the pass kernel (the same read and write), a
-// multi-threaded CPU vignette over cv::parallel_for_ and memcpy of the frame's bytes.
+// The vignette on Full HD and UHD frames against a multi-threaded CPU vignette over
+// cv::parallel_for_; the pass kernel and memcpy of the same frames run in the same program
+// (Bandwidth_bench.cpp).
 #include "bench/framework/look/LookBench.h"
 #include "framework/look/VignetteKernel.h"
-#include "gpu/PassKernel.h"
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace korvell::bench {
 namespace {
@@ -75,15 +74,6 @@ void BM_vignette_kernel(benchmark::State& state) {
     set_frame_bytes(state, width, height);
 }
 
-void BM_vignette_pass_kernel(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    const auto frame = make_look_textures(queue, width, height);
-    PassKernel pass(queue, frame.source, frame.destination, true, "");
-    for (auto _ : state) pass.process();
-    set_frame_bytes(state, width, height);
-}
-
 void BM_vignette_cpu(benchmark::State& state) {
     const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
     const auto& frame = look_frame(width, height);
@@ -95,19 +85,6 @@ void BM_vignette_cpu(benchmark::State& state) {
     set_frame_bytes(state, width, height);
 }
 
-void BM_vignette_memcpy(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    const auto& frame = look_frame(width, height);
-    std::vector<float> out(frame.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), frame.data(), frame.size() * sizeof(float));
-        benchmark::DoNotOptimize(out.data());
-    }
-    set_frame_bytes(state, width, height);
-}
-
-BENCHMARK(BM_vignette_memcpy)->Apply(frame_sizes);
-BENCHMARK(BM_vignette_pass_kernel)->Apply(frame_sizes);
 BENCHMARK(BM_vignette_kernel)->Apply(frame_sizes);
 BENCHMARK(BM_vignette_cpu)->Apply(frame_sizes);
 
