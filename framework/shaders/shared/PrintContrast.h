@@ -5,6 +5,7 @@
 #define KORVELL_SHADERS_SHARED_PRINT_CONTRAST_H
 
 #include "gpu/kernels/lib.h"
+#include "framework/shaders/shared/PrintExposure.h" // krvl_print_pow
 
 typedef struct {
     float contrast;      ///< positive values are stored doubled
@@ -32,8 +33,8 @@ float _KRVL_HighContrastValue_(KRVL_PrintContrastSolver solver, float v) {
     const float t = (v - 0.5f) * (k + 1.0f) + 0.5f;
     // Bases held at 0 or more: a value outside [0, 1] is clamped afterwards instead of turning
     // into not-a-number.
-    const float fade = t < 0.5f ? powf(fmax(s, 0.0f), krvl_print_contrast_exponent(solver))
-                                : powf(fmax(1.0f - s, 0.0f), krvl_print_contrast_exponent(solver));
+    const float fade = t < 0.5f ? krvl_print_pow(fmax(s, 0.0f), krvl_print_contrast_exponent(solver))
+                                : krvl_print_pow(fmax(1.0f - s, 0.0f), krvl_print_contrast_exponent(solver));
     return s + (t - s) * fade;
 }
 
@@ -43,7 +44,7 @@ float _KRVL_LowContrastValue_(KRVL_PrintContrastSolver solver, float v) {
     const float low = k;
     const float high = 1.0f - k;
     const float opacity = fabs(k);
-    float r = powf(fmax(v, 0.0f), krvl_print_contrast_exponent(solver));
+    float r = krvl_print_pow(fmax(v, 0.0f), krvl_print_contrast_exponent(solver));
     r = (r - low) / (high - low);
     return s + (r - s) * opacity;
 }

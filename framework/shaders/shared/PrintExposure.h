@@ -42,6 +42,11 @@ __constant KRVL_PrintExposureWeightsType KRVL_PrintExposureNormalFullRangeWeight
     {0.9832f, 2.505f, 0.0f}, {0.9814f, 1.934f, 0.0f}, {0.9838f, 1.489f, 0.0f}, {1.0f, 1.0f, 0.0f},
     {0.9939f, 0.7486f, 0.0f}, {0.9923f, 0.5206f, 0.0f}, {1.008f, 0.365f, 0.0f}};
 
+/// v^b for the solvers' bases (0 or more) and exponents (above 0): 0 for v <= 0. Written with
+/// exp2 and log2 because the full pow, with its special cases, made the LUT bake six times
+/// slower on CPU devices; the two differ by a few units in the last place.
+float krvl_print_pow(float v, float b) { return v > 0.0f ? exp2(b * log2(v)) : 0.0f; }
+
 KRVL_PrintExposureSolver make_print_exposure_solver(float e, bool p, KRVL_PrintExposureModel m) {
     KRVL_PrintExposureSolver solver;
     solver.exposure = e;
@@ -72,8 +77,8 @@ float solve_print_exposure_value(KRVL_PrintExposureSolver solver, float v) {
     const float ffra = 1.0f - (magnitude - floor(magnitude));
     const KRVL_PrintExposureWeightsType left = get_print_exposure_coeff(solver, index);
     const KRVL_PrintExposureWeightsType right = get_print_exposure_coeff(solver, next_index);
-    const float y1 = left.a * powf(v, left.b) + left.c;
-    const float y2 = right.a * powf(v, right.b) + right.c;
+    const float y1 = left.a * krvl_print_pow(v, left.b) + left.c;
+    const float y2 = right.a * krvl_print_pow(v, right.b) + right.c;
     float result = y2 + (y1 - y2) * ffra;
     if (solver.print_film_emulation)
         result = result * (1.0f - KRVL_PrintExposureProofWeights.x) + KRVL_PrintExposureProofWeights.y;
