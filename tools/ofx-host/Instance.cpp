@@ -6,6 +6,7 @@
 #include "tools/ofx-host/RenderContext.h"
 #include "tools/ofx-host/Schemas.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -239,6 +240,10 @@ RenderResult Instance::render(const RenderRequest& request) {
     context.row_bytes = static_cast<std::size_t>(context.width) * 16 + static_cast<std::size_t>(std::max(0, request.row_padding));
     const std::size_t bytes = context.row_bytes * static_cast<std::size_t>(context.height);
     const bool opencl = request.memory == RenderRequest::Memory::opencl;
+    if (opencl && !offers_opencl_images(plugin_.host().options().profile)) {
+        result.status = kOfxStatErrMissingHostFeature;
+        return result;
+    }
     if (opencl) {
         context.device = plugin_.host().opencl();
         if (!context.device) {
@@ -307,12 +312,25 @@ RenderResult Instance::render(const RenderRequest& request) {
 
 std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>& requests, unsigned int threads) {
     std::vector<RenderResult> results(requests.size());
+    const bool opencl = std::any_of(requests.begin(), requests.end(), [](const RenderRequest& r) {
+        return r.memory == RenderRequest::Memory::opencl;
+    });
+    // One thread renders in order; several render frames out of order at the same time.
+    const int sequential = threads <= 1 ? 1 : 0;
     PropertySet sequence_args("sequence render arguments",
                               {
                                   double_prop(kOfxImageEffectPropFrameRange, 2, {0, static_cast<double>(requests.size())}),
                                   double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
                                   double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
                                   int_prop(kOfxPropIsInteractive, 1, {0}),
+                                  int_prop(kOfxImageEffectPropSequentialRenderStatus, 1, {sequential}),
+                                  int_prop(kOfxImageEffectPropInteractiveRenderStatus, 1, {0}),
+                                  int_prop(kOfxImageEffectPropOpenCLEnabled, 1, {opencl ? 1 : 0}),
+                                  pointer_prop(kOfxImageEffectPropOpenCLCommandQueue, 1),
+                                  int_prop(kOfxImageEffectPropCudaEnabled, 1, {0}),
+                                  pointer_prop(kOfxImageEffectPropCudaStream, 1),
+                                  int_prop(kOfxImageEffectPropMetalEnabled, 1, {0}),
+                                  pointer_prop(kOfxImageEffectPropMetalCommandQueue, 1),
                               });
     plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &sequence_args, nullptr);
     std::atomic<std::size_t> next{0};
