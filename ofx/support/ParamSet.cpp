@@ -5,6 +5,25 @@
 
 namespace OFX {
 
+namespace {
+
+thread_local const ParamSetDescriptor* t_instance_descriptor = nullptr;
+
+} // namespace
+
+namespace Private {
+
+InstanceDescriptorScope::InstanceDescriptorScope(const ParamSetDescriptor* descriptor)
+    : previous_(t_instance_descriptor) {
+    t_instance_descriptor = descriptor;
+}
+
+InstanceDescriptorScope::~InstanceDescriptorScope() { t_instance_descriptor = previous_; }
+
+} // namespace Private
+
+ParamSet::ParamSet() : _descriptor(t_instance_descriptor) {}
+
 void ParamSet::setParamSetHandle(OfxParamSetHandle handle) {
     _paramSetHandle = handle;
     if (!handle) {
@@ -35,7 +54,7 @@ OfxParamHandle ParamSet::fetchRawParam(const std::string& name, ParamTypeEnum ty
     OfxPropertySetHandle props = nullptr;
     throwSuiteStatusException(Private::parameterSuite().paramGetHandle(_paramSetHandle, name.c_str(), &handle, &props));
     const std::string hostType = PropertySet(props).propGetString(kOfxParamPropType);
-    if (hostType != mapParamTypeEnumToString(type))
+    if (hostType != Private::hostParamType(type))
         throw Exception::TypeRequest("Parameter exists but is of the wrong type");
     return handle;
 }

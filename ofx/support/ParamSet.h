@@ -10,10 +10,29 @@
 
 namespace OFX {
 
+class ParamSetDescriptor;
+
+namespace Private {
+/// Names, for its lifetime and on its thread, the description of the instance the plug-in is
+/// constructing: the dispatcher wraps the create-instance action in one. What a host cannot keep
+/// for a parameter (the option ids of a string choice declared as a plain choice) comes from it.
+class InstanceDescriptorScope {
+public:
+    explicit InstanceDescriptorScope(const ParamSetDescriptor* descriptor);
+    ~InstanceDescriptorScope();
+    InstanceDescriptorScope(const InstanceDescriptorScope&) = delete;
+    InstanceDescriptorScope& operator=(const InstanceDescriptorScope&) = delete;
+
+private:
+    const ParamSetDescriptor* previous_;
+};
+} // namespace Private
+
 /// The parameters of one effect instance, fetched by name and kind and cached.
 class ParamSet {
 public:
-    ParamSet() = default;
+    /// Takes the description named by the current `Private::InstanceDescriptorScope`, if any.
+    ParamSet();
     virtual ~ParamSet() = default;
     ParamSet(const ParamSet&) = delete;
     ParamSet& operator=(const ParamSet&) = delete;
@@ -24,6 +43,8 @@ public:
     /// True when the host knows the name; never raises, caches nothing.
     bool paramExists(const std::string& name) const;
     Param* findPreviouslyFetchedParam(const std::string& name) const;
+    /// The description this instance was made from; null outside the create-instance action.
+    const ParamSetDescriptor* getDescriptor() const { return _descriptor; }
 
     /// Raise Exception::TypeRequest when the name is already cached or known to the host as
     /// another kind, and the host call's status otherwise.
@@ -46,6 +67,7 @@ private:
     PropertySet _paramSetProps;
     OfxParamSetHandle _paramSetHandle = nullptr;
     std::map<std::string, std::unique_ptr<Param>> _fetchedParams;
+    const ParamSetDescriptor* _descriptor; ///< not owned; the dispatcher keeps it until Unload
 };
 
 } // namespace OFX

@@ -25,7 +25,7 @@ ParamDescriptor* ParamSetDescriptor::findPreviouslyDefinedParam(const std::strin
 OfxPropertySetHandle ParamSetDescriptor::defineRawParam(const std::string& name, ParamTypeEnum type) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status =
-        Private::parameterSuite().paramDefine(_paramSetHandle, mapParamTypeEnumToString(type), name.c_str(), &props);
+        Private::parameterSuite().paramDefine(_paramSetHandle, Private::hostParamType(type), name.c_str(), &props);
     throwSuiteStatusException(status);
     return props;
 }
