@@ -134,13 +134,8 @@ void StringParam::setValueAtTime(double time, const std::string& value) {
 }
 
 void StringParam::setDefault(const std::string& value) {
-    if (!_choiceOptions) {
-        _paramProps.propSetString(kOfxParamPropDefault, value);
-        return;
-    }
-    const int index = _choiceOptions->indexOf(value);
-    if (index < 0) _choiceOptions->setPendingDefault(value);
-    else _paramProps.propSetInt(kOfxParamPropDefault, index);
+    if (!_choiceOptions) _paramProps.propSetString(kOfxParamPropDefault, value);
+    else Private::setChoiceIdDefault(_paramProps, *_choiceOptions, value);
 }
 
 void StringParam::getDefault(std::string& value) const {

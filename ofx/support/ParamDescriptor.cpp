@@ -65,6 +65,12 @@ int appendChoiceIdOption(const PropertySet& props, StrChoiceOptions& options, co
     return n;
 }
 
+void setChoiceIdDefault(const PropertySet& props, StrChoiceOptions& options, const std::string& id) {
+    const int index = options.indexOf(id);
+    if (index < 0) options.setPendingDefault(id);
+    else props.propSetInt(kOfxParamPropDefault, index);
+}
+
 } // namespace Private
 
 ParamDescriptor::ParamDescriptor(std::string name, ParamTypeEnum type, OfxPropertySetHandle props)
@@ -146,13 +152,8 @@ StrChoiceParamDescriptor::StrChoiceParamDescriptor(std::string name, ParamTypeEn
 }
 
 void StrChoiceParamDescriptor::setDefault(const std::string& id) {
-    if (!_choiceOptions) {
-        _paramProps.propSetString(kOfxParamPropDefault, id);
-        return;
-    }
-    const int index = _choiceOptions->indexOf(id);
-    if (index < 0) _choiceOptions->setPendingDefault(id);
-    else _paramProps.propSetInt(kOfxParamPropDefault, index);
+    if (!_choiceOptions) _paramProps.propSetString(kOfxParamPropDefault, id);
+    else Private::setChoiceIdDefault(_paramProps, *_choiceOptions, id);
 }
 
 void StrChoiceParamDescriptor::appendOption(const std::string& id, const std::string& label) {

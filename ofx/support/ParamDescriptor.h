@@ -59,6 +59,9 @@ void appendStrChoiceOption(const PropertySet& props, const std::string& id, cons
 /// `options`; a default waiting for this id is written as its index. Returns the index.
 int appendChoiceIdOption(const PropertySet& props, StrChoiceOptions& options, const std::string& id,
                          const std::string& label);
+/// The default of such a choice: the index of `id`, written when `id` is appended if it is not
+/// an option yet.
+void setChoiceIdDefault(const PropertySet& props, StrChoiceOptions& options, const std::string& id);
 } // namespace Private
 
 /// Describe-time view of one parameter; made and owned by a ParamSetDescriptor.

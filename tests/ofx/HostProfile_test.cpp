@@ -31,10 +31,8 @@ std::vector<std::string> lines_with(const TestPluginHost& t, const std::string& 
 class OnEachProfile : public ::testing::TestWithParam<HostProfile> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(t.describe());
-        instance = t.plugin().create_instance(kOfxImageEffectContextFilter);
+        instance = t.ramp_instance();
         ASSERT_NE(instance, nullptr);
-        instance->set_source(ramp_frame());
         t.host().clear_messages();
     }
     void TearDown() override { instance.reset(); }
@@ -166,10 +164,8 @@ TEST(HostProfiles, RequiredPropertiesStillFailTheDescription) {
 
 TEST(HostProfiles, OpenFx14HostHandsOverNoOpenCLImages) {
     TestPluginHost t(profile_options(HostProfile::openfx_1_4));
-    ASSERT_TRUE(t.describe());
-    auto instance = t.plugin().create_instance(kOfxImageEffectContextFilter);
+    auto instance = t.ramp_instance();
     ASSERT_NE(instance, nullptr);
-    instance->set_source(ramp_frame());
     RenderRequest request;
     request.memory = RenderRequest::Memory::opencl;
     EXPECT_EQ(instance->render(request).status, kOfxStatErrMissingHostFeature);

@@ -20,10 +20,17 @@ using ofx::host::Host;
 using ofx::host::HostOptions;
 using ofx::host::HostProfile;
 
-HostOptions openfx_1_4() {
+/// Runs `check` (host, log path) in a child process whose support layer loaded on a host of
+/// OpenFX 1.4.
+template <typename Check>
+void on_openfx_1_4(Check check) {
     HostOptions options;
     options.profile = HostProfile::openfx_1_4;
-    return options;
+    load_in_child(options, [](Host&) {},
+                  [&](const std::string& log) {
+                      OFX::Private::loadAction();
+                      check(*Host::current(), log);
+                  });
 }
 
 /// The instance's copy of a described parameter, at its default, as a host makes it.
@@ -39,94 +46,88 @@ void instantiate(const ofx::host::Effect& descriptor, ofx::host::Effect& instanc
 }
 
 TEST(StrChoiceFallback, DescribedAsChoiceAndUsedById) {
-    load_in_child(openfx_1_4(), [](Host&) {},
-                  [](const std::string& log) {
-                      OFX::Private::loadAction();
-                      Host& host = *Host::current();
-                      auto described = ofx::host::make_effect(host, true, ofx::host::effect_descriptor_schema());
-                      OFX::ImageEffectDescriptor desc(described->handle());
-                      OFX::StrChoiceParamDescriptor* look = desc.defineStrChoiceParam("look");
-                      ASSERT_NE(look, nullptr);
-                      EXPECT_EQ(desc.defineStrChoiceParam("look"), look);
-                      EXPECT_EQ(look->getType(), OFX::eStrChoiceParam);
-                      // A default named before its option is written once the option is there.
-                      look->setDefault("warm");
-                      look->appendOption("cold", "Cold");
-                      look->appendOption("warm", "Warm");
-                      look->appendOption("neutral", "Neutral");
-                      const auto& host_look = *described->params.find("look");
-                      EXPECT_EQ(host_look.type, kOfxParamTypeChoice);
-                      EXPECT_EQ(host_look.props->strings(kOfxParamPropChoiceOption),
-                                (std::vector<std::string>{"Cold", "Warm", "Neutral"}));
-                      EXPECT_EQ(host_look.props->int_value(kOfxParamPropDefault), 1);
+    on_openfx_1_4([](Host& host, const std::string& log) {
+        auto described = ofx::host::make_effect(host, true, ofx::host::effect_descriptor_schema());
+        OFX::ImageEffectDescriptor desc(described->handle());
+        OFX::StrChoiceParamDescriptor* look = desc.defineStrChoiceParam("look");
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(desc.defineStrChoiceParam("look"), look);
+        EXPECT_EQ(look->getType(), OFX::eStrChoiceParam);
+        // A default named before its option is written once the option is there.
+        look->setDefault("warm");
+        look->appendOption("cold", "Cold");
+        look->appendOption("warm", "Warm");
+        look->appendOption("neutral", "Neutral");
+        const auto& host_look = *described->params.find("look");
+        EXPECT_EQ(host_look.type, kOfxParamTypeChoice);
+        EXPECT_EQ(host_look.props->strings(kOfxParamPropChoiceOption),
+                  (std::vector<std::string>{"Cold", "Warm", "Neutral"}));
+        EXPECT_EQ(host_look.props->int_value(kOfxParamPropDefault), 1);
 
-                      auto instance = ofx::host::make_effect(host, false,
-                                                             ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
-                      instantiate(*described, *instance, "look");
-                      std::unique_ptr<OFX::ParamSet> params;
-                      {
-                          const OFX::Private::InstanceDescriptorScope scope(&desc);
-                          params = std::make_unique<OFX::ParamSet>();
-                      }
-                      params->setParamSetHandle(instance->params.handle());
-                      OFX::StrChoiceParam* param = params->fetchStrChoiceParam("look");
-                      auto& numbers = instance->params.find("look")->numbers;
+        auto instance = ofx::host::make_effect(host, false,
+                                               ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
+        instantiate(*described, *instance, "look");
+        std::unique_ptr<OFX::ParamSet> params;
+        {
+            const OFX::Private::InstanceDescriptorScope scope(&desc);
+            params = std::make_unique<OFX::ParamSet>();
+        }
+        params->setParamSetHandle(instance->params.handle());
+        OFX::StrChoiceParam* param = params->fetchStrChoiceParam("look");
+        auto& numbers = instance->params.find("look")->numbers;
 
-                      std::string value;
-                      param->getValue(value);
-                      EXPECT_EQ(value, "warm");
-                      param->getDefault(value);
-                      EXPECT_EQ(value, "warm");
-                      // Through the string base, as code that holds any text parameter reads it.
-                      OFX::StringParam* text = param;
-                      text->setValue("neutral");
-                      EXPECT_EQ(numbers, std::vector<double>{2});
-                      text->getValueAtTime(3, value);
-                      EXPECT_EQ(value, "neutral");
-                      text->setValueAtTime(4, "cold");
-                      EXPECT_EQ(numbers, std::vector<double>{0});
-                      text->setDefault("neutral");
-                      EXPECT_EQ(instance->params.find("look")->props->int_value(kOfxParamPropDefault), 2);
-                      EXPECT_EQ(param->getNOptions(), 3);
+        std::string value;
+        param->getValue(value);
+        EXPECT_EQ(value, "warm");
+        param->getDefault(value);
+        EXPECT_EQ(value, "warm");
+        // Through the string base, as code that holds any text parameter reads it.
+        OFX::StringParam* text = param;
+        text->setValue("neutral");
+        EXPECT_EQ(numbers, std::vector<double>{2});
+        text->getValueAtTime(3, value);
+        EXPECT_EQ(value, "neutral");
+        text->setValueAtTime(4, "cold");
+        EXPECT_EQ(numbers, std::vector<double>{0});
+        text->setDefault("neutral");
+        EXPECT_EQ(instance->params.find("look")->props->int_value(kOfxParamPropDefault), 2);
+        EXPECT_EQ(param->getNOptions(), 3);
 
-                      // Asked for as text, the host's choice is of the wrong type.
-                      OFX::ParamSet other;
-                      other.setParamSetHandle(instance->params.handle());
-                      EXPECT_THROW(other.fetchStringParam("look"), OFX::Exception::TypeRequest);
-                      for (const auto& line : log_lines_of(log))
-                          EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
-                  });
+        // Asked for as text, the host's choice is of the wrong type.
+        OFX::ParamSet other;
+        other.setParamSetHandle(instance->params.handle());
+        EXPECT_THROW(other.fetchStringParam("look"), OFX::Exception::TypeRequest);
+        for (const auto& line : log_lines_of(log))
+            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    });
 }
 
 // Hosts describe a context before they make instances in it; a parameter set made outside the
 // create-instance action has no description to take the ids from, and says so.
 TEST(StrChoiceFallback, WithoutDescriptionTheIdsAreUnknown) {
-    load_in_child(openfx_1_4(), [](Host&) {},
-                  [](const std::string& log) {
-                      OFX::Private::loadAction();
-                      Host& host = *Host::current();
-                      auto described = ofx::host::make_effect(host, true, ofx::host::effect_descriptor_schema());
-                      {
-                          OFX::ImageEffectDescriptor desc(described->handle());
-                          desc.defineStrChoiceParam("look")->appendOption("cold", "Cold");
-                      }
-                      auto instance = ofx::host::make_effect(host, false,
-                                                             ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
-                      instantiate(*described, *instance, "look");
-                      OFX::ParamSet params;
-                      params.setParamSetHandle(instance->params.handle());
-                      OFX::StrChoiceParam* param = params.fetchStrChoiceParam("look");
-                      std::string value = "unset";
-                      param->getValue(value);
-                      EXPECT_EQ(value, "");
-                      EXPECT_TRUE(log_has(log, "ERROR : String choice look has no description: the ids of its "
-                                               "options are unknown."));
-                      // Options the instance appends itself are known again.
-                      param->resetOptions();
-                      param->appendOption("cold", "Cold");
-                      param->getValue(value);
-                      EXPECT_EQ(value, "cold");
-                  });
+    on_openfx_1_4([](Host& host, const std::string& log) {
+        auto described = ofx::host::make_effect(host, true, ofx::host::effect_descriptor_schema());
+        {
+            OFX::ImageEffectDescriptor desc(described->handle());
+            desc.defineStrChoiceParam("look")->appendOption("cold", "Cold");
+        }
+        auto instance = ofx::host::make_effect(host, false,
+                                               ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
+        instantiate(*described, *instance, "look");
+        OFX::ParamSet params;
+        params.setParamSetHandle(instance->params.handle());
+        OFX::StrChoiceParam* param = params.fetchStrChoiceParam("look");
+        std::string value = "unset";
+        param->getValue(value);
+        EXPECT_EQ(value, "");
+        EXPECT_TRUE(log_has(log, "ERROR : String choice look has no description: the ids of its "
+                                 "options are unknown."));
+        // Options the instance appends itself are known again.
+        param->resetOptions();
+        param->appendOption("cold", "Cold");
+        param->getValue(value);
+        EXPECT_EQ(value, "cold");
+    });
 }
 
 } // namespace
