@@ -4,7 +4,6 @@
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/Log.h"
 #include "ofx/support/ParamSet.h"
-#include "ofx/support/ParamSetDescriptor.h"
 
 namespace OFX {
 
@@ -160,14 +159,9 @@ namespace {
 
 /// The option ids the instance's description gave the parameter `name`; empty without one.
 std::vector<std::string> described_ids(const ParamSet* paramSet, const std::string& name) {
-    const ParamSetDescriptor* description = paramSet ? paramSet->getDescriptor() : nullptr;
-    const ParamDescriptor* described = description ? description->findPreviouslyDefinedParam(name) : nullptr;
-    if (!described || described->getType() != eStrChoiceParam) {
-        Log::error(true, "String choice %s has no description: the ids of its options are unknown.", name.c_str());
-        return {};
-    }
-    const auto* options = static_cast<const StrChoiceParamDescriptor*>(described)->getChoiceOptions();
-    return options ? options->ids() : std::vector<std::string>{};
+    if (const auto* ids = paramSet ? paramSet->getDescribedChoiceIds(name) : nullptr) return *ids;
+    Log::error(true, "String choice %s has no description: the ids of its options are unknown.", name.c_str());
+    return {};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ofx/support/Exceptions.h"
 #include "ofx/support/HostSuites.h"
+#include "ofx/support/ParamSetDescriptor.h"
 
 namespace OFX {
 
@@ -22,7 +23,14 @@ InstanceDescriptorScope::~InstanceDescriptorScope() { t_instance_descriptor = pr
 
 } // namespace Private
 
-ParamSet::ParamSet() : _descriptor(t_instance_descriptor) {}
+ParamSet::ParamSet() {
+    if (t_instance_descriptor) _describedChoiceIds = t_instance_descriptor->getChoiceOptionIds();
+}
+
+const std::vector<std::string>* ParamSet::getDescribedChoiceIds(const std::string& name) const {
+    const auto found = _describedChoiceIds.find(name);
+    return found == _describedChoiceIds.end() ? nullptr : &found->second;
+}
 
 void ParamSet::setParamSetHandle(OfxParamSetHandle handle) {
     _paramSetHandle = handle;

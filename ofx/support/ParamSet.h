@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OFX {
 
@@ -31,7 +32,8 @@ private:
 /// The parameters of one effect instance, fetched by name and kind and cached.
 class ParamSet {
 public:
-    /// Takes the description named by the current `Private::InstanceDescriptorScope`, if any.
+    /// Takes what it needs of the description named by the current
+    /// `Private::InstanceDescriptorScope`, if any.
     ParamSet();
     virtual ~ParamSet() = default;
     ParamSet(const ParamSet&) = delete;
@@ -43,8 +45,9 @@ public:
     /// True when the host knows the name; never raises, caches nothing.
     bool paramExists(const std::string& name) const;
     Param* findPreviouslyFetchedParam(const std::string& name) const;
-    /// The description this instance was made from; null outside the create-instance action.
-    const ParamSetDescriptor* getDescriptor() const { return _descriptor; }
+    /// The option ids its description gave the string choice `name` when the host keeps it as a
+    /// plain choice; null when the set was made without a description or it has no such choice.
+    const std::vector<std::string>* getDescribedChoiceIds(const std::string& name) const;
 
     /// Raise Exception::TypeRequest when the name is already cached or known to the host as
     /// another kind, and the host call's status otherwise.
@@ -67,7 +70,8 @@ private:
     PropertySet _paramSetProps;
     OfxParamSetHandle _paramSetHandle = nullptr;
     std::map<std::string, std::unique_ptr<Param>> _fetchedParams;
-    const ParamSetDescriptor* _descriptor; ///< not owned; the dispatcher keeps it until Unload
+    /// Copied: a host may describe again, which replaces the description, while this set lives.
+    std::map<std::string, std::vector<std::string>> _describedChoiceIds;
 };
 
 } // namespace OFX

@@ -48,10 +48,10 @@ void instantiate(const ofx::host::Effect& descriptor, ofx::host::Effect& instanc
 TEST(StrChoiceFallback, DescribedAsChoiceAndUsedById) {
     on_openfx_1_4([](Host& host, const std::string& log) {
         auto described = ofx::host::make_effect(host, true, ofx::host::effect_descriptor_schema());
-        OFX::ImageEffectDescriptor desc(described->handle());
-        OFX::StrChoiceParamDescriptor* look = desc.defineStrChoiceParam("look");
+        auto desc = std::make_unique<OFX::ImageEffectDescriptor>(described->handle());
+        OFX::StrChoiceParamDescriptor* look = desc->defineStrChoiceParam("look");
         ASSERT_NE(look, nullptr);
-        EXPECT_EQ(desc.defineStrChoiceParam("look"), look);
+        EXPECT_EQ(desc->defineStrChoiceParam("look"), look);
         EXPECT_EQ(look->getType(), OFX::eStrChoiceParam);
         // A default named before its option is written once the option is there.
         look->setDefault("warm");
@@ -69,9 +69,11 @@ TEST(StrChoiceFallback, DescribedAsChoiceAndUsedById) {
         instantiate(*described, *instance, "look");
         std::unique_ptr<OFX::ParamSet> params;
         {
-            const OFX::Private::InstanceDescriptorScope scope(&desc);
+            const OFX::Private::InstanceDescriptorScope scope(desc.get());
             params = std::make_unique<OFX::ParamSet>();
         }
+        // A host may describe again, which replaces the description: the instance keeps its ids.
+        desc.reset();
         params->setParamSetHandle(instance->params.handle());
         OFX::StrChoiceParam* param = params->fetchStrChoiceParam("look");
         auto& numbers = instance->params.find("look")->numbers;
