@@ -22,8 +22,10 @@ __kernel void kernel_gate_weave(read_texture2d source, write_texture2d destinati
     float2 uv = convert_float2(tex.gid) / size - 0.5f;
     uv.y /= aspect;
     uv *= scale;
-    const float c = cos(angle);
-    const float s = sin(angle);
+    // The angle is the same for every pixel; the native forms cost a fraction of the exact ones
+    // on CPU devices and differ by about 1e-6.
+    const float c = native_cos(angle);
+    const float s = native_sin(angle);
     uv = mat2x2_mul_vec2((float4)(c, s, -s, c), uv);
     uv.y *= aspect;
     const float2 position = uv + (float2)(translate_x, translate_y) + 0.5f;

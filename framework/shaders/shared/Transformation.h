@@ -20,8 +20,10 @@ __kernel void kernel_transformation(read_texture2d source, write_texture2d desti
     const float aspect = (size.x * scale_x) / (size.y * scale_y);
     float2 uv = convert_float2(tex.gid) / (size - 1.0f) + (float2)(x, y) - 0.5f;
     uv.y /= aspect;
-    const float c = cos(angle);
-    const float s = sin(angle);
+    // The angle is the same for every pixel; the native forms cost a fraction of the exact ones
+    // on CPU devices and differ by about 1e-6.
+    const float c = native_cos(angle);
+    const float s = native_sin(angle);
     uv = mat2x2_mul_vec2((float4)(ix * c, ix * s, -iy * s, iy * c), uv);
     uv.y *= aspect;
     const float2 position = uv + 0.5f;
