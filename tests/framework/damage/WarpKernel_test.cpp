@@ -1,7 +1,7 @@
 #include "framework/damage/WarpKernel.h"
 
 #include "gpu/TextureHolder.h"
-#include "tests/framework/support/ExpectPixels.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
@@ -47,11 +47,8 @@ std::optional<rgba> host_warp(const HostImage& source, const WarpMatrix& m, int 
 class WarpKernelTest : public GpuTest {
 protected:
     std::vector<float> warp(const HostImage& source, const WarpMatrix& m, int width, int height) {
-        const auto input = upload(queue(), static_cast<std::size_t>(source.width), static_cast<std::size_t>(source.height),
-                                  source.pixels);
-        const auto output = upload(queue(), static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                                   std::vector<float>(static_cast<std::size_t>(width * height * 4), 7.0f));
-        WarpKernel(queue(), m, input, output, false, "").process();
+        const auto output = test::filled_texture(queue(), width, height, 7.0f);
+        WarpKernel(queue(), m, upload(queue(), source), output, false, "").process();
         return download(output);
     }
 };
@@ -86,7 +83,7 @@ TEST_F(WarpKernelTest, MatchesTheHostModel) {
             return host_warp(source, c.matrix, c.width, c.height, x, y);
         });
         EXPECT_GT(compared, c.width * c.height * 9 / 10);
-        for (const float v : out) ASSERT_NE(v, 7.0f) << "a pixel kept the destination's old contents";
+        test::expect_overwritten(out, 7.0f);
     }
 }
 
@@ -118,20 +115,20 @@ TEST_F(WarpKernelTest, AZeroDenominatorIsBlackNotAConversionOfNotANumber) {
     for (int i = 0; i < 16 * 8; ++i) ASSERT_EQ(test::pixel(out, 16, i % 16, i / 16), opaque_black) << i;
     // Degenerate corners give whatever the solver gives; the kernel still writes every pixel.
     const auto degenerate = warp(source, make_warp_matrix({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, true), 16, 8);
-    for (const float v : degenerate) ASSERT_NE(v, 7.0f);
+    test::expect_overwritten(degenerate, 7.0f);
 }
 
 TEST_F(WarpKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
     const HostImage source = test::random_host_image(24, 16, 8);
     const WarpMatrix m = make_warp_matrix({0.05f, 0.1f, -0.1f, 0.0f, 0.02f, 0.1f, -0.05f, 0.0f}, true);
     const auto separate = warp(source, m, 24, 16);
-    const auto texture = upload(queue(), 24, 16, source.pixels);
+    const auto texture = upload(queue(), source);
     WarpKernel(queue(), m, texture, texture, false, "").process();
     EXPECT_EQ(download(texture), separate);
 }
 
 TEST_F(WarpKernelTest, NeedsASourceAndADestination) {
-    const auto texture = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
+    const auto texture = test::filled_texture(queue(), 2, 2, 0.5f);
     EXPECT_THROW(WarpKernel(queue(), identity, texture, nullptr, false, "").process(), std::runtime_error);
     EXPECT_THROW(WarpKernel(queue(), identity, nullptr, texture, false, "").process(), std::runtime_error);
 }
@@ -140,9 +137,7 @@ TEST_F(WarpKernelTest, WritesBeforeAndAfterPictures) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
     const auto out = warp(card, make_warp_matrix({0.15f, 0.05f, 0.0f, 0.1f, -0.1f, 0.0f, 0.05f, 0.1f}, true), width, height);
-    const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/warp";
-    EXPECT_TRUE(test::write_picture(folder, "before", width, height, card.pixels));
-    EXPECT_TRUE(test::write_picture(folder, "after", width, height, out));
+    test::write_before_after(KORVELL_PICTURES_DIR, "warp", width, height, card.pixels, out);
 }
 
 class WarpKernelSource : public test::DeviceProgramTest<WarpKernelSource> {

@@ -1,7 +1,7 @@
 #include "framework/gate/GateWeaveKernel.h"
 
 #include "gpu/TextureHolder.h"
-#include "tests/framework/support/ExpectPixels.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
@@ -56,11 +56,8 @@ protected:
         state.gate_weave.translate_x = w.translate_x;
         state.gate_weave.translate_y = w.translate_y;
         state.gate_weave.angle = w.angle;
-        const auto input = upload(queue(), static_cast<std::size_t>(source.width), static_cast<std::size_t>(source.height),
-                                  source.pixels);
-        const auto output = upload(queue(), static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                                   std::vector<float>(static_cast<std::size_t>(width * height * 4), sentinel));
-        GateWeaveKernel(queue(), state, input, output, false, "").process();
+        const auto output = test::filled_texture(queue(), width, height, sentinel);
+        GateWeaveKernel(queue(), state, upload(queue(), source), output, false, "").process();
         return download(output);
     }
 };
@@ -117,7 +114,7 @@ TEST_F(GateWeaveKernelTest, MatchesTheHostModelAndWritesEveryPixel) {
             return host_weave(source, c.weave, x, y);
         });
         EXPECT_GT(compared, c.width * c.height * 9 / 10);
-        for (const float v : out) ASSERT_NE(v, 7.0f) << "a pixel kept the destination's old contents";
+        test::expect_overwritten(out, 7.0f);
     }
 }
 
@@ -151,7 +148,7 @@ TEST_F(GateWeaveKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
     state.gate_weave.translate_x = w.translate_x;
     state.gate_weave.translate_y = w.translate_y;
     state.gate_weave.angle = w.angle;
-    const auto texture = upload(queue(), 24, 16, source.pixels);
+    const auto texture = upload(queue(), source);
     GateWeaveKernel kernel(queue(), state, nullptr, nullptr, false, "");
     // The copy is taken at construction: later changes to the caller's State do not reach it.
     state.gate_weave.angle = 1.0f;
@@ -160,7 +157,7 @@ TEST_F(GateWeaveKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
 }
 
 TEST_F(GateWeaveKernelTest, NeedsASourceAndADestination) {
-    const auto texture = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
+    const auto texture = test::filled_texture(queue(), 2, 2, 0.5f);
     EXPECT_THROW(GateWeaveKernel(queue(), State{}, texture, nullptr, false, "").process(), std::runtime_error);
     EXPECT_THROW(GateWeaveKernel(queue(), State{}, nullptr, texture, false, "").process(), std::runtime_error);
 }
@@ -169,9 +166,7 @@ TEST_F(GateWeaveKernelTest, WritesBeforeAndAfterPictures) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
     const auto out = weave(card, {0.9f, 0.04f, -0.03f, 0.06f}, width, height);
-    const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/gate_weave";
-    EXPECT_TRUE(test::write_picture(folder, "before", width, height, card.pixels));
-    EXPECT_TRUE(test::write_picture(folder, "after", width, height, out));
+    test::write_before_after(KORVELL_PICTURES_DIR, "gate_weave", width, height, card.pixels, out);
 }
 
 } // namespace

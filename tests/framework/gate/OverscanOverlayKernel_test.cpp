@@ -1,7 +1,7 @@
 #include "framework/gate/OverscanOverlayKernel.h"
 
 #include "gpu/TextureHolder.h"
-#include "tests/framework/support/ExpectPixels.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
@@ -65,12 +65,8 @@ rgba host_overlay(const HostImage& source, const HostImage& overlay, const Optio
 class OverscanOverlayKernelTest : public GpuTest {
 protected:
     std::vector<float> overlay(const HostImage& source, const HostImage& over, const Options& options) {
-        const auto input = upload(queue(), static_cast<std::size_t>(source.width), static_cast<std::size_t>(source.height),
-                                  source.pixels);
-        const auto output = TextureHolder::Make(queue(), input->get_desc());
-        const auto image = upload(queue(), static_cast<std::size_t>(over.width), static_cast<std::size_t>(over.height),
-                                  over.pixels);
-        OverscanOverlayKernel(queue(), input, output, image, options, false, "").process();
+        const auto output = test::filled_texture(queue(), source.width, source.height, 7.0f);
+        OverscanOverlayKernel(queue(), upload(queue(), source), output, upload(queue(), over), options, false, "").process();
         return download(output);
     }
 };
@@ -146,12 +142,11 @@ TEST_F(OverscanOverlayKernelTest, AFrameOfEightHundredRowsContinuesTheStripAbove
 TEST_F(OverscanOverlayKernelTest, ANewOverlayReplacesTheOldOneAndIsCentredAgain) {
     const HostImage source = test::random_host_image(16, 24, 3);
     const HostImage first = test::random_host_image(16, 24, 4), second = test::random_host_image(12, 10, 5);
-    const auto input = upload(queue(), 16, 24, source.pixels);
-    const auto output = TextureHolder::Make(queue(), input->get_desc());
-    OverscanOverlayKernel kernel(queue(), input, output, upload(queue(), 16, 24, first.pixels), {1.0f, false, false}, false,
-                                 "");
+    const auto output = test::filled_texture(queue(), 16, 24, 7.0f);
+    OverscanOverlayKernel kernel(queue(), upload(queue(), source), output, upload(queue(), first), {1.0f, false, false},
+                                 false, "");
     kernel.process();
-    kernel.set_overlay(upload(queue(), 12, 10, second.pixels));
+    kernel.set_overlay(upload(queue(), second));
     kernel.process();
     test::expect_pixels(download(output), 16, 24, 1e-4f, [&](int x, int y) -> std::optional<rgba> {
         return host_overlay(source, second, {1.0f, false, false}, 16, 24, x, y);
@@ -161,15 +156,13 @@ TEST_F(OverscanOverlayKernelTest, ANewOverlayReplacesTheOldOneAndIsCentredAgain)
 TEST_F(OverscanOverlayKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
     const HostImage source = test::random_host_image(16, 24, 6), over = test::random_host_image(16, 10, 7);
     const auto separate = overlay(source, over, {0.7f, true, false});
-    const auto texture = upload(queue(), 16, 24, source.pixels);
-    OverscanOverlayKernel(queue(), texture, texture, upload(queue(), 16, 10, over.pixels), {0.7f, true, false}, false, "")
-        .process();
+    const auto texture = upload(queue(), source);
+    OverscanOverlayKernel(queue(), texture, texture, upload(queue(), over), {0.7f, true, false}, false, "").process();
     EXPECT_EQ(download(texture), separate);
 }
 
 TEST_F(OverscanOverlayKernelTest, NeedsAnOverlayASourceAndADestination) {
-    const auto texture = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
-    const auto other = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
+    const auto texture = test::filled_texture(queue(), 2, 2, 0.5f), other = test::filled_texture(queue(), 2, 2, 0.5f);
     EXPECT_THROW(OverscanOverlayKernel(queue(), texture, other, nullptr, {}, false, "").process(), std::runtime_error);
     EXPECT_THROW(OverscanOverlayKernel(queue(), nullptr, other, texture, {}, false, "").process(), std::runtime_error);
     EXPECT_THROW(OverscanOverlayKernel(queue(), texture, nullptr, other, {}, false, "").process(), std::runtime_error);

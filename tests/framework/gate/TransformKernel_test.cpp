@@ -1,7 +1,7 @@
 #include "framework/gate/TransformKernel.h"
 
 #include "gpu/TextureHolder.h"
-#include "tests/framework/support/ExpectPixels.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
@@ -48,11 +48,8 @@ std::optional<rgba> host_transform(const HostImage& source, const Options& o, in
 class TransformKernelTest : public GpuTest {
 protected:
     std::vector<float> transform(const HostImage& source, const Options& options, int width, int height) {
-        const auto input = upload(queue(), static_cast<std::size_t>(source.width), static_cast<std::size_t>(source.height),
-                                  source.pixels);
-        const auto output = upload(queue(), static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                                   std::vector<float>(static_cast<std::size_t>(width * height * 4), 7.0f));
-        TransformKernel(queue(), options, input, output, false, "").process();
+        const auto output = test::filled_texture(queue(), width, height, 7.0f);
+        TransformKernel(queue(), options, upload(queue(), source), output, false, "").process();
         return download(output);
     }
 };
@@ -115,7 +112,7 @@ TEST_F(TransformKernelTest, MatchesTheHostModel) {
             return host_transform(source, c.options, c.width, c.height, x, y);
         });
         EXPECT_GT(compared, c.width * c.height * 9 / 10);
-        for (const float v : out) ASSERT_NE(v, 7.0f) << "a pixel kept the destination's old contents";
+        test::expect_overwritten(out, 7.0f);
     }
 }
 
@@ -137,14 +134,14 @@ TEST_F(TransformKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
     const HostImage source = test::random_host_image(24, 16, 6);
     const Options options{0.02f, -0.03f, 0.25f, 0.9f, 1.1f};
     const auto separate = transform(source, options, 24, 16);
-    const auto texture = upload(queue(), 24, 16, source.pixels);
+    const auto texture = upload(queue(), source);
     TransformKernel kernel(queue(), options, nullptr, nullptr, false, "");
     kernel.process_textures(texture, texture);
     EXPECT_EQ(download(texture), separate);
 }
 
 TEST_F(TransformKernelTest, WithoutADestinationNothingRunsAndWithoutASourceItThrows) {
-    const auto texture = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
+    const auto texture = test::filled_texture(queue(), 2, 2, 0.5f);
     EXPECT_NO_THROW(TransformKernel(queue(), {}, texture, nullptr, false, "").process());
     EXPECT_THROW(TransformKernel(queue(), {}, nullptr, texture, false, "").process(), std::runtime_error);
 }
@@ -153,9 +150,7 @@ TEST_F(TransformKernelTest, WritesBeforeAndAfterPictures) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
     const auto out = transform(card, {0.05f, 0.0f, 0.12f, 0.75f, 0.75f}, width, height);
-    const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/transform";
-    EXPECT_TRUE(test::write_picture(folder, "before", width, height, card.pixels));
-    EXPECT_TRUE(test::write_picture(folder, "after", width, height, out));
+    test::write_before_after(KORVELL_PICTURES_DIR, "transform", width, height, card.pixels, out);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "framework/gate/ViewportOverlayKernel.h"
 
 #include "gpu/TextureHolder.h"
-#include "tests/framework/support/ExpectPixels.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
@@ -35,12 +35,10 @@ rgba host_viewport(const HostImage& overlay, float offset_x, float offset_y, int
 class ViewportOverlayKernelTest : public GpuTest {
 protected:
     std::vector<float> paste(const HostImage& over, float offset_x, float offset_y, int width, int height) {
-        const auto source = upload(queue(), static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                                   test::random_host_image(width, height, 9).pixels);
-        const auto output = TextureHolder::Make(queue(), source->get_desc());
-        const auto image = upload(queue(), static_cast<std::size_t>(over.width), static_cast<std::size_t>(over.height),
-                                  over.pixels);
-        ViewportOverlayKernel(queue(), source, output, image, math::float2{offset_x, offset_y}, false, "").process();
+        const auto source = upload(queue(), test::random_host_image(width, height, 9));
+        const auto output = test::filled_texture(queue(), width, height, 7.0f);
+        ViewportOverlayKernel(queue(), source, output, upload(queue(), over), math::float2{offset_x, offset_y}, false, "")
+            .process();
         return download(output);
     }
 };
@@ -83,16 +81,14 @@ TEST_F(ViewportOverlayKernelTest, MatchesTheHostModel) {
 
 TEST_F(ViewportOverlayKernelTest, TheSourceNeverShowsEvenInPlaceOrNotANumber) {
     const HostImage over = test::random_host_image(8, 6, 3);
-    const auto texture = upload(queue(), 20, 12, std::vector<float>(20 * 12 * 4, std::numeric_limits<float>::quiet_NaN()));
-    ViewportOverlayKernel(queue(), texture, texture, upload(queue(), 8, 6, over.pixels), math::float2{4.0f, 2.0f}, false, "")
-        .process();
+    const auto texture = test::filled_texture(queue(), 20, 12, std::numeric_limits<float>::quiet_NaN());
+    ViewportOverlayKernel(queue(), texture, texture, upload(queue(), over), math::float2{4.0f, 2.0f}, false, "").process();
     test::expect_pixels(download(texture), 20, 12, 1e-4f,
                         [&](int x, int y) -> std::optional<rgba> { return host_viewport(over, 4.0f, 2.0f, x, y); });
 }
 
 TEST_F(ViewportOverlayKernelTest, NeedsAnOverlayASourceAndADestination) {
-    const auto texture = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
-    const auto other = upload(queue(), 2, 2, std::vector<float>(16, 0.5f));
+    const auto texture = test::filled_texture(queue(), 2, 2, 0.5f), other = test::filled_texture(queue(), 2, 2, 0.5f);
     EXPECT_THROW(ViewportOverlayKernel(queue(), texture, other, nullptr, {}, false, "").process(), std::runtime_error);
     EXPECT_THROW(ViewportOverlayKernel(queue(), texture, texture, nullptr, {}, false, "").process(), std::runtime_error);
     EXPECT_THROW(ViewportOverlayKernel(queue(), nullptr, other, texture, {}, false, "").process(), std::runtime_error);

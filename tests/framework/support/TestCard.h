@@ -5,6 +5,7 @@
 // a grid (shifts, turns, warps), six colour patches (colour changes), a grey ramp (tone
 // changes), a centred circle (aspect and zoom) and an F near the top-left corner (flips and turns).
 
+#include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -84,6 +85,14 @@ inline bool write_picture(const std::string& folder, const std::string& name, in
             }
         }
     return cv::imwrite(folder + "/" + name + ".png", image);
+}
+
+/// Writes `<pictures>/<effect>/before.png` and `after.png`; a failure to write fails the test.
+inline void write_before_after(const std::string& pictures, const std::string& effect, int width, int height,
+                               const std::vector<float>& before, const std::vector<float>& after) {
+    const std::string folder = pictures + "/" + effect;
+    EXPECT_TRUE(write_picture(folder, "before", width, height, before)) << folder;
+    EXPECT_TRUE(write_picture(folder, "after", width, height, after)) << folder;
 }
 
 } // namespace korvell::test

@@ -1,7 +1,10 @@
 #pragma once
 
-// Checks a downloaded RGBA image pixel by pixel against a host model of the kernel.
+// Tiny images for kernel tests: uploads of host images, sentinel-filled destinations, and checks
+// of a downloaded RGBA image pixel by pixel against a host model of the kernel.
 
+#include "gpu/TextureHolder.h"
+#include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,22 @@
 #include <vector>
 
 namespace korvell::test {
+
+inline std::shared_ptr<TextureHolder> upload(const void* queue, const HostImage& image) {
+    return upload(queue, static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height), image.pixels);
+}
+
+/// A width x height texture with every channel `value`: a destination whose old contents must
+/// not survive a kernel.
+inline std::shared_ptr<TextureHolder> filled_texture(const void* queue, int width, int height, float value) {
+    return upload(queue, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                  std::vector<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, value));
+}
+
+/// Fails when any channel still holds the destination's old `value`.
+inline void expect_overwritten(const std::vector<float>& pixels, float value) {
+    for (const float v : pixels) ASSERT_NE(v, value) << "a pixel kept the destination's old contents";
+}
 
 /// Compares each pixel of a width x height RGBA image with `model(x, y)`, which returns the
 /// expected colour or nothing for a pixel it cannot predict (a sampling position on a boundary
