@@ -19,3 +19,7 @@
 #include "framework/shaders/shared/PrintExposure.h"
 #include "framework/shaders/shared/PrintContrast.h"
 #include "framework/shaders/shared/FilmPrint.h"
+#include "framework/shaders/shared/GateWeave.h"
+#include "framework/shaders/shared/Transformation.h"
+#include "framework/shaders/shared/Overscan.h"
+#include "framework/shaders/shared/Warp.h"

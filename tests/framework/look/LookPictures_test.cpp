@@ -7,11 +7,7 @@
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,15 +25,10 @@ using test::upload;
 
 constexpr std::size_t card_width = 960, card_height = 540;
 
-/// Writes RGBA floats as a 16-bit PNG; false when it cannot.
+/// Writes `<pictures>/<effect>/<name>.png`.
 bool write_picture(const std::string& effect, const std::string& name, const std::vector<float>& pixels) {
-    const std::filesystem::path folder = std::filesystem::path(KORVELL_PICTURES_DIR) / effect;
-    std::filesystem::create_directories(folder);
-    cv::Mat rgba(static_cast<int>(card_height), static_cast<int>(card_width), CV_32FC4, const_cast<float*>(pixels.data()));
-    cv::Mat bgr, wide;
-    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-    bgr.convertTo(wide, CV_16UC3, 65535.0);
-    return cv::imwrite((folder / (name + ".png")).string(), wide);
+    return test::write_picture(std::string(KORVELL_PICTURES_DIR) + "/" + effect, name, static_cast<int>(card_width),
+                               static_cast<int>(card_height), pixels);
 }
 
 /// The mean of one colour channel over a box of the card.
@@ -59,7 +50,7 @@ protected:
         return download(destination);
     }
 
-    const std::vector<float> card_ = test::make_test_card(card_width, card_height);
+    const std::vector<float> card_ = test::test_card(static_cast<int>(card_width), static_cast<int>(card_height));
 };
 
 TEST_F(LookPictures, Vignette) {
@@ -77,8 +68,9 @@ TEST_F(LookPictures, Vignette) {
         state.vignette_options.gradient[1].value = p.feather;
         const auto out = render([&] { return std::make_unique<VignetteKernel>(queue(), state, nullptr, nullptr, true, ""); });
         ASSERT_TRUE(write_picture("vignette", p.name, out));
-        // The grey field in the corner moves with the exposure; the centre barely.
-        const float corner_before = mean(card_, 2, 2, 40, 40, 1), corner_after = mean(out, 2, 2, 40, 40, 1);
+        // The grey field in the bottom-left corner moves with the exposure.
+        const std::size_t y0 = card_height - 40, y1 = card_height - 2;
+        const float corner_before = mean(card_, 2, y0, 40, y1, 1), corner_after = mean(out, 2, y0, 40, y1, 1);
         if (p.exposure < 0.0f) {
             EXPECT_LT(corner_after, corner_before * 0.95f);
         } else {
@@ -115,8 +107,9 @@ TEST_F(LookPictures, Print) {
         }
         // Emulation lifts black and lowers white.
         if (p.emulation) {
-            EXPECT_GT(mean(out, 0, y0, 4, y1, 1), 0.01f);
-            EXPECT_LT(mean(out, card_width - 4, y0, card_width, y1, 1), 0.95f);
+            const std::size_t black = card_width / 10 + 1, white = card_width * 9 / 10 - 4;
+            EXPECT_GT(mean(out, black, y0, black + 3, y1, 1), 0.01f);
+            EXPECT_LT(mean(out, white, y0, white + 3, y1, 1), 0.95f);
         }
     }
 }
