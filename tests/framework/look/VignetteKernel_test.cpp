@@ -1,6 +1,7 @@
 #include "framework/look/VignetteKernel.h"
 
 #include "gpu/TextureHolder.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvell {
@@ -184,13 +186,9 @@ TEST_F(VignetteKernelTest, MatchesTheHostModel) {
         c.change(state.vignette_options);
         const auto args = expected_args(state.vignette_options, nullptr);
         const auto out = run(state, source, w, h);
-        for (std::size_t y = 0; y < h; ++y)
-            for (std::size_t x = 0; x < w; ++x) {
-                const auto expected = host_vignette(image.at(static_cast<int>(x), static_cast<int>(y)), static_cast<int>(x),
-                                                    static_cast<int>(y), static_cast<int>(w), static_cast<int>(h), args);
-                for (std::size_t k = 0; k < 4; ++k)
-                    ASSERT_NEAR(out[(y * w + x) * 4 + k], expected[k], 2e-5f) << x << ", " << y << " channel " << k;
-            }
+        test::expect_pixels(out, image.width, image.height, 2e-5f, [&](int x, int y) -> std::optional<test::rgba> {
+            return host_vignette(image.at(x, y), x, y, image.width, image.height, args);
+        });
     }
 }
 
@@ -221,29 +219,65 @@ TEST_F(VignetteKernelTest, RegionsAndResampledSources) {
         const auto args = expected_args(state.vignette_options, region.get());
         const auto out = run(state, source, w, h, region);
         const auto whole = run(state, source, w, h);
-        for (std::size_t y = 0; y < h; ++y)
-            for (std::size_t x = 0; x < w; ++x) {
-                const auto expected = host_vignette(image.at(static_cast<int>(x), static_cast<int>(y)), static_cast<int>(x),
-                                                    static_cast<int>(y), static_cast<int>(w), static_cast<int>(h), args);
-                for (std::size_t k = 0; k < 4; ++k) {
-                    ASSERT_NEAR(out[(y * w + x) * 4 + k], expected[k], 2e-5f) << x << ", " << y;
-                    if (c.whole_frame) {
-                        ASSERT_EQ(out[(y * w + x) * 4 + k], whole[(y * w + x) * 4 + k]);
-                    }
-                }
-            }
+        test::expect_pixels(out, image.width, image.height, 2e-5f, [&](int x, int y) -> std::optional<test::rgba> {
+            return host_vignette(image.at(x, y), x, y, image.width, image.height, args);
+        });
+        if (c.whole_frame) {
+            EXPECT_EQ(out, whole);
+        }
     }
 
     // A source of another size is resampled bilinearly; the vignette is laid out on the destination.
-    const std::size_t dw = 30, dh = 20;
+    const int dw = 30, dh = 20;
     const auto args = expected_args(state.vignette_options, nullptr);
     const auto out = run(state, source, dw, dh);
-    for (std::size_t y = 0; y < dh; ++y)
-        for (std::size_t x = 0; x < dw; ++x) {
-            const auto in = test::bilinear(image, test::mapped(static_cast<int>(x), dw, w), test::mapped(static_cast<int>(y), dh, h));
-            const auto expected = host_vignette(in, static_cast<int>(x), static_cast<int>(y), dw, dh, args);
-            for (std::size_t k = 0; k < 4; ++k) ASSERT_NEAR(out[(y * dw + x) * 4 + k], expected[k], 1e-4f) << x << ", " << y;
+    test::expect_pixels(out, dw, dh, 1e-4f, [&](int x, int y) -> std::optional<test::rgba> {
+        const auto in = test::bilinear(image, test::mapped(x, dw, image.width), test::mapped(y, dh, image.height));
+        return host_vignette(in, x, y, dw, dh, args);
+    });
+}
+
+// A zero feather still ramps, from 0.0001 inside the size radius to 0.001 outside it. A region
+// a few thousandths wide across the radius, along the top edge with the centre on it, samples
+// that band finely (at the top, the region's height is exact in floats).
+TEST_F(VignetteKernelTest, ZeroFeatherRampsFromJustInsideToFurtherOutside) {
+    const int w = 200, h = 4;
+    const float aspect = 16.0f / 9.0f, roi_w = 0.0024f;
+    const float roi_h = static_cast<float>(h) / (static_cast<float>(w) / roi_w / aspect);
+    const auto region = std::make_shared<const Kernel::Region>(
+        Kernel::Region{0.7801f, 0.0f, roi_w, roi_h, 0, 0, 0, 0});
+    State state;
+    state.vignette_options.position.coord = {0.0f, -1.0f};
+    state.vignette_options.gradient[1].value = 0.0f;
+    state.vignette_options.exposure.value = -2.0f;
+    const auto source = test::filled_texture(queue(), w, h, 0.5f);
+    const auto out = run(state, source, w, h, region);
+    const test::HostImage grey{w, h, std::vector<float>(static_cast<std::size_t>(w * h * 4), 0.5f)};
+    const auto args = expected_args(state.vignette_options, region.get());
+    test::expect_pixels(out, w, h, 5e-4f, [&](int x, int y) -> std::optional<test::rgba> {
+        return host_vignette(grey.at(x, y), x, y, w, h, args);
+    });
+    int inside = 0, ramp = 0, outside = 0;
+    for (int x = 0; x < w; ++x) {
+        const float dx = (0.7801f + (static_cast<float>(x) + 0.5f) / w * roi_w - 0.5f) * aspect;
+        const float dy = 2.5f / h * roi_h;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float r = test::pixel(out, w, x, 2)[0];
+        if (d < 0.4998f) {
+            ++inside;
+            EXPECT_EQ(r, 0.5f) << x;
+        } else if (d > 0.5001f && d < 0.5009f) {
+            ++ramp;
+            EXPECT_GT(r, 0.126f) << x;
+            EXPECT_LT(r, 0.49f) << x;
+        } else if (d > 0.5011f) {
+            ++outside;
+            EXPECT_NEAR(r, 0.125f, 1e-6f) << x;
         }
+    }
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(ramp, 30);
+    EXPECT_GT(outside, 10);
 }
 
 TEST_F(VignetteKernelTest, SetStateReplacesTheCopyAndTheMaskStaysEmpty) {
