@@ -6,6 +6,8 @@
 #include "gpu/TextureDesc.h"
 #include "gpu/TextureHolder.h"
 
+#include <stdexcept>
+
 namespace korvell {
 
 namespace {
@@ -107,11 +109,14 @@ void Filter::set_source(const std::shared_ptr<TextureHolder>& texture) { impl_->
 void Filter::set_destination(const std::shared_ptr<TextureHolder>& texture) { impl_->destination = texture; }
 
 Filter& Filter::add(const std::shared_ptr<Kernel>& kernel, bool enabled, bool in_place) {
+    // An empty step would only fail later, in the middle of a frame.
+    if (!kernel) throw std::invalid_argument("Filter::add: no kernel given");
     impl_->items.push_back(std::make_shared<impl::Item>(impl::Item{kernel, nullptr, enabled, in_place}));
     return *this;
 }
 
 Filter& Filter::add(const std::shared_ptr<Filter>& filter, bool enabled, bool in_place) {
+    if (!filter) throw std::invalid_argument("Filter::add: no chain given");
     impl_->items.push_back(std::make_shared<impl::Item>(impl::Item{nullptr, filter, enabled, in_place}));
     return *this;
 }

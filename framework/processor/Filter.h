@@ -48,9 +48,11 @@ public:
     virtual void set_source(const std::shared_ptr<TextureHolder>& texture);
     virtual void set_destination(const std::shared_ptr<TextureHolder>& texture);
 
-    /// Appends a kernel step. `in_place` is ignored for kernels. Pass a kernel, never null.
+    /// Appends a kernel step. `in_place` is ignored for kernels. Throws std::invalid_argument
+    /// for an empty pointer.
     Filter& add(const std::shared_ptr<Kernel>& kernel, bool enabled = true, bool in_place = false);
-    /// Appends a sub-chain step, run with `in_place`. Pass a chain, never null.
+    /// Appends a sub-chain step, run with `in_place`. Throws std::invalid_argument for an empty
+    /// pointer.
     Filter& add(const std::shared_ptr<Filter>& filter, bool enabled = true, bool in_place = false);
 
     /// False, changing nothing, for an index outside the steps.

@@ -278,6 +278,9 @@ TEST_F(FilterTest, SetEnabledAndIndexOfGoByPositionAndIdentity) {
         EXPECT_EQ(filter->set_enabled(c.index, true), c.expected);
     }
     EXPECT_FALSE(filter->set_enabled(fake(9), false));
+    EXPECT_THROW(filter->add(std::shared_ptr<Kernel>()), std::invalid_argument);
+    EXPECT_THROW(filter->add(std::shared_ptr<Filter>()), std::invalid_argument);
+    EXPECT_FALSE(filter->set_enabled(3, true)) << "a refused step is not added";
     EXPECT_TRUE(filter->set_enabled(last, false));
 
     const auto source = source_texture();
