@@ -13,6 +13,9 @@ struct Command;
 
 class TextureHolder;
 
+/// The wait flag of kernels built without a caller's: enqueue and return. Process-wide and fixed.
+inline constexpr bool default_wait_until_completed = false;
+
 /// GPU work on one OpenCL command queue, optionally waiting until the device has finished each
 /// run. Copies share their state.
 class Command : public std::enable_shared_from_this<Command> {

@@ -14,3 +14,7 @@
 #include "framework/shaders/shared/EdgesDetector.h"
 #include "framework/shaders/shared/CAReduction.h"
 #include "framework/shaders/shared/spaces/ACEScct.h"
+#include "framework/shaders/shared/GateWeave.h"
+#include "framework/shaders/shared/Transformation.h"
+#include "framework/shaders/shared/Overscan.h"
+#include "framework/shaders/shared/Warp.h"

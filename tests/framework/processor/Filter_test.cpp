@@ -2,6 +2,7 @@
 
 #include "gpu/Kernel.h"
 #include "gpu/PassKernel.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +68,19 @@ public:
 
 class FilterTest : public GpuTest {
 protected:
-    static constexpr std::size_t width = 8, height = 4;
+    static constexpr int width = 8, height = 4;
+    static constexpr std::size_t floats = width * height * 4;
 
-    std::shared_ptr<TextureHolder> source_texture(std::size_t w = width, std::size_t h = height) {
-        return upload(queue(), w, h, position_pixels(w, h));
+    std::shared_ptr<TextureHolder> source_texture(int w = width, int h = height) {
+        const auto sw = static_cast<std::size_t>(w), sh = static_cast<std::size_t>(h);
+        return upload(queue(), sw, sh, position_pixels(sw, sh));
     }
-    std::shared_ptr<TextureHolder> zero_texture(std::size_t w = width, std::size_t h = height) {
-        return upload(queue(), w, h, std::vector<float>(w * h * 4, 0.0f));
+    std::shared_ptr<TextureHolder> zero_texture(int w = width, int h = height) {
+        return test::filled_texture(queue(), w, h, 0.0f);
     }
     /// A texture of one value everywhere, for the fakes to write.
-    std::shared_ptr<TextureHolder> marker_texture(float value, std::size_t w = width, std::size_t h = height) {
-        return upload(queue(), w, h, std::vector<float>(w * h * 4, value));
+    std::shared_ptr<TextureHolder> marker_texture(float value, int w = width, int h = height) {
+        return test::filled_texture(queue(), w, h, value);
     }
     std::shared_ptr<CountingKernel> fake(int id, std::shared_ptr<TextureHolder> marker = nullptr) {
         auto kernel = std::make_shared<CountingKernel>(queue(), calls, id, std::move(marker));
@@ -101,7 +104,7 @@ TEST_F(FilterTest, WithoutSourceNothingRuns) {
     filter->process_default();
     filter->process(true);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(download(destination), std::vector<float>(width * height * 4, 0.0f));
+    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.0f));
 }
 
 TEST_F(FilterTest, WithoutStepsCopiesTheSourceUnlessItIsTheDestination) {
@@ -109,11 +112,11 @@ TEST_F(FilterTest, WithoutStepsCopiesTheSourceUnlessItIsTheDestination) {
     const auto destination = zero_texture();
     auto filter = std::make_shared<Filter>(queue(), source, destination, false, "");
     filter->process_default();
-    EXPECT_EQ(download(destination), position_pixels(width, height));
+    EXPECT_EQ(download(destination), position_pixels(8, 4));
 
     const auto same = source_texture();
     filter->process_textures(same, same, false);
-    EXPECT_EQ(download(same), position_pixels(width, height));
+    EXPECT_EQ(download(same), position_pixels(8, 4));
 }
 
 TEST_F(FilterTest, ThreeEnabledStepsUsePingPongAndTheDestination) {
@@ -139,11 +142,11 @@ TEST_F(FilterTest, ThreeEnabledStepsUsePingPongAndTheDestination) {
     EXPECT_EQ(calls[1].destination_desc.label, "Filter[Base Filter] pong texture");
     for (const int i : {0, 1}) {
         EXPECT_EQ(calls[i].destination_desc.mem_flags, TextureDesc::MemFlags::device_only);
-        EXPECT_EQ(calls[i].destination_desc.width, width);
-        EXPECT_EQ(calls[i].destination_desc.height, height);
+        EXPECT_EQ(calls[i].destination_desc.width, 8u);
+        EXPECT_EQ(calls[i].destination_desc.height, 4u);
     }
     // The fakes write nothing, so an untouched destination means no final copy ran.
-    EXPECT_EQ(download(destination), std::vector<float>(width * height * 4, 0.0f));
+    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.0f));
     // Both intermediates were dropped at the end of the run.
     release_fake_textures();
     EXPECT_TRUE(calls[0].output.expired());
@@ -165,7 +168,7 @@ TEST_F(FilterTest, ADisabledStepEndsInAFinalCopy) {
     EXPECT_EQ(calls[1].destination_desc.label, "Filter[Base Filter] pong texture");
     EXPECT_NE(calls[1].destination, destination.get());
     // Kernel 3 wrote its marker into the pong texture; the final copy brought it here.
-    EXPECT_EQ(download(destination), std::vector<float>(width * height * 4, 0.25f));
+    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.25f));
 }
 
 TEST_F(FilterTest, AllStepsDisabledCopyTheSourceInBothModes) {
@@ -178,7 +181,7 @@ TEST_F(FilterTest, AllStepsDisabledCopyTheSourceInBothModes) {
         filter->add(fake(1), false).add(fake(2), false);
         filter->process(in_place);
         EXPECT_TRUE(calls.empty());
-        EXPECT_EQ(download(destination), position_pixels(width, height));
+        EXPECT_EQ(download(destination), position_pixels(8, 4));
     }
 }
 
@@ -228,7 +231,7 @@ TEST_F(FilterTest, InPlaceStepsWorkOnTheDestination) {
     EXPECT_EQ(calls[1].source, destination.get());
     EXPECT_EQ(calls[2].source, destination.get());
     // No copy of the source after the steps.
-    EXPECT_EQ(download(destination), std::vector<float>(width * height * 4, 0.0f));
+    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.0f));
 }
 
 TEST_F(FilterTest, ASubChainRunsFromTheCurrentInputWithItsOwnMode) {
