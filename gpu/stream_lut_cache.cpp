@@ -42,6 +42,7 @@ void combine(std::size_t& seed, std::uint64_t value) {
 std::size_t stream_lut_cache::key_hash::operator()(const key& k) const noexcept {
     std::size_t seed = string_hash(k.id);
     combine(seed, reinterpret_cast<std::uintptr_t>(k.queue));
+    combine(seed, static_cast<std::uint64_t>(k.storage));
     combine(seed, static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.direction)));
     combine(seed, static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.type)));
     combine(seed, k.log_base);
@@ -57,7 +58,15 @@ std::shared_ptr<CLut> stream_lut_cache::get_lut(const void* command_queue, const
     if (direction == 0 && space.transform_lut.forward.enabled) part = &space.transform_lut.forward;
 
     const auto& params = space.transform_func.cs_params;
+    TextureStorage storage = TextureStorage::image;
+    try {
+        storage = texture_storage(command_queue);
+    } catch (const std::exception& error) {
+        debug_log_error(true, "stream_lut_cache::get_lut: %s", error.what());
+        return nullptr;
+    }
     const key k{command_queue,
+                storage,
                 space.id,
                 direction,
                 static_cast<std::int32_t>(space.type),
@@ -75,6 +84,13 @@ std::shared_ptr<CLut> stream_lut_cache::get_lut(const void* command_queue, const
     if (!part->data || part->size == 0 || part->channels != 4) {
         debug_log_error(true, "stream_lut_cache::get_lut: the LUT of %s has %u channels of size %u, not 4 channels",
                         space.id.c_str(), part->channels, part->size);
+        return nullptr;
+    }
+    // A cube that claims more entries than its data holds would be read past its end.
+    const auto needed = static_cast<unsigned __int128>(part->size) * part->size * part->size * part->channels;
+    if (needed > part->length) {
+        debug_log_error(true, "stream_lut_cache::get_lut: the LUT of %s holds %llu floats, fewer than size %u needs",
+                        space.id.c_str(), static_cast<unsigned long long>(part->length), part->size);
         return nullptr;
     }
     try {
