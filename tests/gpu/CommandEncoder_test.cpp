@@ -63,6 +63,25 @@ TEST(ComputeSize, PadsTheGridToWholeWorkGroups) {
     }
 }
 
+TEST(ComputeSize, CpuDevicesRunRowsPaddedOnlyAlongX) {
+    const geometry_case cases[] = {
+        {"4096 (PoCL) on full HD", 4096, 1920, 1080, 1, {2048, 1080, 1}, {256, 1, 1}, 8640, 2},
+        {"a row narrower than a group", 4096, 100, 7, 1, {100, 7, 1}, {100, 1, 1}, 7, 2},
+        {"a kernel limited to 64", 64, 200, 3, 1, {256, 3, 1}, {64, 1, 1}, 12, 2},
+        {"one row", 4096, 5, 1, 1, {5, 1, 1}, {5, 1, 1}, 1, 1},
+        {"3D LUT", 4096, 65, 65, 65, {65, 65, 65}, {65, 1, 1}, 65, 3},
+        {"nothing to run", 4096, 0, 0, 1, {0, 0, 1}, {1, 1, 1}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = CommandEncoder::ComputeSize::ForRows(c.work_group_size, c.width, c.height, c.depth);
+        EXPECT_EQ(size.grid, c.grid);
+        EXPECT_EQ(size.block, c.block);
+        EXPECT_EQ(size.threads_in_grid, c.threads_in_grid);
+        EXPECT_EQ(size.work_dimension(), c.dimension);
+    }
+}
+
 TEST(CommandEncoder, ComputeSizeUsesTheKernelWorkGroupSize) {
     RecordingEncoder encoder;
     encoder.work_group_size = 1024;
