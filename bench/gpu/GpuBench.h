@@ -48,7 +48,7 @@ inline void* bench_queue() {
 }
 
 /// The frame sizes every benchmark runs at.
-inline constexpr std::pair<int, int> frame_sizes[] = {{1920, 1080}, {3840, 2160}};
+inline constexpr std::pair<int, int> bench_frame_sizes[] = {{1920, 1080}, {3840, 2160}};
 
 /// Arguments (width, height) at each frame size after the arguments in `leading` (named
 /// `leading_name`), in milliseconds of real time: the CPU references.
@@ -58,7 +58,7 @@ inline void frames(benchmark::internal::Benchmark* benchmark, const char* leadin
     if (leading_name) names.insert(names.begin(), leading_name);
     benchmark->ArgNames(names);
     for (const int value : leading)
-        for (const auto& [width, height] : frame_sizes) {
+        for (const auto& [width, height] : bench_frame_sizes) {
             std::vector<std::int64_t> arguments = {width, height};
             if (leading_name) arguments.insert(arguments.begin(), value);
             benchmark->Args(arguments);
@@ -76,7 +76,7 @@ inline void storages_and_frames(benchmark::internal::Benchmark* benchmark, const
     benchmark->ArgNames(names);
     for (const int value : leading)
         for (const int storage : {0, 1})
-            for (const auto& [width, height] : frame_sizes) {
+            for (const auto& [width, height] : bench_frame_sizes) {
                 std::vector<std::int64_t> arguments = {storage, width, height};
                 if (leading_name) arguments.insert(arguments.begin(), value);
                 benchmark->Args(arguments);

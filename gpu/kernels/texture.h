@@ -281,7 +281,9 @@ float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE krvl_texel(__global const k
 
 // Addressing and filtering along one axis of n texels, as the OpenCL specification gives them
 // for images. A texel beyond the border of KRVL_SAMPLE_CLAMP is marked invalid and reads the
-// border colour (0, 0, 0, 0).
+// border colour (0, 0, 0, 0). Every index is clamped into the texture at the end, which changes
+// nothing for the formulas' own results but keeps a coordinate that is not a number, or too large
+// for an int, from reading outside the buffer.
 
 /// The texel of a nearest read at coordinate s; `valid` false for the border.
 int KRVL_TEXTURE_INLINE krvl_nearest_index(float s, int n, int kind, bool* valid) {
@@ -290,11 +292,11 @@ int KRVL_TEXTURE_INLINE krvl_nearest_index(float s, int n, int kind, bool* valid
     *valid = true;
     if (normalized && address == KRVL_SAMPLE_REPEAT) {
         const int i = (int)floor((s - floor(s)) * (float)n);
-        return i > n - 1 ? i - n : i;
+        return clamp(i > n - 1 ? i - n : i, 0, n - 1);
     }
     if (normalized && address == KRVL_SAMPLE_MIRRORED_REPEAT) {
         const float mirrored = fabs(s - 2.0f * rint(0.5f * s));
-        return min((int)floor(mirrored * (float)n), n - 1);
+        return clamp((int)floor(mirrored * (float)n), 0, n - 1);
     }
     const int i = (int)floor(normalized ? s * (float)n : s);
     if (address == KRVL_SAMPLE_CLAMP) *valid = i >= 0 && i <= n - 1;
@@ -317,7 +319,7 @@ int4 KRVL_TEXTURE_INLINE krvl_linear_taps(float s, int n, int kind, float* weigh
     if (normalized && address == KRVL_SAMPLE_REPEAT) {
         if (i0 < 0) i0 += n;
         if (i1 > n - 1) i1 -= n;
-        return (int4)(i0, i1, -1, -1);
+        return (int4)(clamp(i0, 0, n - 1), clamp(i1, 0, n - 1), -1, -1);
     }
     const int inside0 = address == KRVL_SAMPLE_CLAMP && (i0 < 0 || i0 > n - 1) ? 0 : -1;
     const int inside1 = address == KRVL_SAMPLE_CLAMP && (i1 < 0 || i1 > n - 1) ? 0 : -1;

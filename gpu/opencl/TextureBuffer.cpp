@@ -29,10 +29,11 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
     check_texture_channels(desc);
     texture_channel_type(desc.pixel_format);
     texture_image_type(desc.type);
-    constexpr std::uint64_t size_limit = 0xFFFFFFFFu;
-    if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > size_limit ||
-        desc.height > size_limit || desc.depth > size_limit || get_length() / desc.width / desc.height / desc.depth !=
-                                                                      4 * TextureDesc::bytes_per_component(desc.pixel_format))
+    // The kernels index texels with 32-bit integers.
+    constexpr std::uint64_t texel_limit = 0x7FFFFFFFu;
+    if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > texel_limit ||
+        desc.height > texel_limit || desc.depth > texel_limit || desc.width * desc.height > texel_limit ||
+        desc.width * desc.height * desc.depth > texel_limit)
         throw texture_create_error(CL_INVALID_IMAGE_SIZE);
 
     cl_int status = CL_SUCCESS;

@@ -131,9 +131,11 @@ TEST_F(TextureStorageTest, BufferTexturesRefuseWhatImagesRefuse) {
     TextureDesc three_channels = desc_2d(2, 2);
     three_channels.channels = 3;
     TextureDesc uint32 = desc_2d(2, 2, PF::uint32);
-    TextureDesc huge = desc_2d(1u << 20, 1u << 20);
+    TextureDesc uncountable = desc_2d(1u << 20, 1u << 20);
+    TextureDesc huge = desc_2d(40000, 40000);
     for (const refusal& c : {refusal{"no width", no_width}, refusal{"three channels", three_channels},
-                             refusal{"uint32", uint32}, refusal{"beyond the device's memory", huge}}) {
+                             refusal{"uint32", uint32}, refusal{"more texels than a kernel counts", uncountable},
+                             refusal{"beyond the device's memory", huge}}) {
         SCOPED_TRACE(c.name);
         try {
             TextureHolder::Make(queue(), c.desc);

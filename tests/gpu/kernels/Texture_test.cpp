@@ -469,6 +469,22 @@ TEST_F(TextureLayerTest, ReadWriteTexturesUpdateInPlace) {
     }
 }
 
+TEST_F(TextureLayerTest, BufferReadsAtCoordinatesThatAreNoNumbersStayInside) {
+    // Images leave such reads undefined; a buffer must still never be read outside.
+    const HostTexture host = host_texture(5, 3, 2);
+    const float inf = INFINITY, nan = NAN;
+    std::vector<std::array<float, 4>> coordinates;
+    for (const float v : {nan, inf, -inf, 1e30f, -1e30f, 3e9f})
+        coordinates.push_back({v, 0.5f * v, v == v ? -v : v, 0.0f});
+    for (const int dimensions : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(dimensions) + "D");
+        const auto reads = sample_all(TextureStorage::buffer, host_texture(5, dimensions > 1 ? 3 : 1, dimensions > 2 ? 2 : 1),
+                                      dimensions, coordinates);
+        for (const rgba& c : reads)
+            for (const float v : c) EXPECT_TRUE(!(v == v) || (v >= 0.0f && v <= 1.0f)) << v;
+    }
+}
+
 TEST_F(TextureLayerTest, BufferWritesOutsideTheTextureAreDropped) {
     const auto pixels = test::position_pixels(3, 2);
     const auto texture = make(TextureStorage::buffer, texture_desc(3, 2, 1, 2), pixels.data());
