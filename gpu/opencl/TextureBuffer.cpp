@@ -1,7 +1,5 @@
 #include "gpu/opencl/TextureBuffer.h"
 
-#include "gpu/opencl/TextureHolder.h"
-
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -24,7 +22,7 @@ std::array<std::uint32_t, 4> header_of(const TextureDesc& desc) {
 
 TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc, const float* from_memory,
                              bool is_device_memory)
-    : Context(command_queue), desc_(desc) {
+    : TextureObject(command_queue, desc) {
     // The same refusals as an image of this description.
     check_texture_channels(desc);
     texture_channel_type(desc.pixel_format);
@@ -59,44 +57,19 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
 }
 
 void TextureBuffer::copy_from_device(cl_mem source) {
-    cl_mem_object_type type = 0;
-    last_error = clGetMemObjectInfo(source, CL_MEM_TYPE, sizeof(type), &type, nullptr);
-    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
-
-    if (type == CL_MEM_OBJECT_IMAGE2D) {
-        std::size_t width = 0;
-        std::size_t height = 0;
-        cl_image_format format{};
-        clGetImageInfo(source, CL_IMAGE_WIDTH, sizeof(width), &width, nullptr);
-        clGetImageInfo(source, CL_IMAGE_HEIGHT, sizeof(height), &height, nullptr);
-        clGetImageInfo(source, CL_IMAGE_FORMAT, sizeof(format), &format, nullptr);
-        if (width < desc_.width || height < desc_.height || desc_.depth != 1)
-            throw texture::memory_exception("Unable to create texture: the device image of " + std::to_string(width) +
-                                            " x " + std::to_string(height) + " is smaller than the texture");
-        // An image copies into an image of its own format only; its bytes would not be texels here.
-        if (format.image_channel_order != CL_RGBA ||
-            format.image_channel_data_type != texture_channel_type(desc_.pixel_format))
-            throw texture_create_error(CL_IMAGE_FORMAT_MISMATCH);
+    // An image copies into an image of its own format only; other bytes would not be texels here.
+    if (check_device_source(source, true) == CL_MEM_OBJECT_IMAGE2D) {
         const std::size_t origin[3] = {0, 0, 0};
         const std::size_t region[3] = {desc_.width, desc_.height, 1};
         last_error = clEnqueueCopyImageToBuffer(queue(), source, buffer_.get(), origin, region, header_size, 0, nullptr,
                                                 nullptr);
-    } else if (type == CL_MEM_OBJECT_BUFFER) {
-        std::size_t size = 0;
-        last_error = clGetMemObjectInfo(source, CL_MEM_SIZE, sizeof(size), &size, nullptr);
-        if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
-        if (size < get_length())
-            throw texture::memory_exception("Unable to create texture: the device buffer holds " + std::to_string(size) +
-                                            " bytes, the texture needs " + std::to_string(get_length()));
+    } else {
         last_error =
             clEnqueueCopyBuffer(queue(), source, buffer_.get(), 0, header_size, get_length(), 0, nullptr, nullptr);
-    } else {
-        throw std::runtime_error("Unable to copy image from object buffer type " + std::to_string(type));
     }
     if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 }
 
-const void* TextureBuffer::get_command_queue() const { return queue(); }
 const void* TextureBuffer::get_memory() const { return buffer_.get(); }
 void* TextureBuffer::get_memory() { return buffer_.get(); }
 
@@ -109,11 +82,6 @@ Error TextureBuffer::get_contents(void* buffer, std::size_t length) {
     return {};
 }
 
-Error TextureBuffer::get_contents_vector(std::vector<float>& buffer) {
-    buffer.resize(get_length() / sizeof(float));
-    return get_contents(buffer.data(), buffer.size() * sizeof(float));
-}
-
 Error TextureBuffer::copy_to_buffer(void* buffer) {
     if (!buffer) return Error(ErrorCode::memory_error, "Target buffer is undefined");
     last_error = clEnqueueCopyBuffer(queue(), buffer_.get(), static_cast<cl_mem>(buffer), header_size, 0, get_length(),
@@ -121,14 +89,5 @@ Error TextureBuffer::copy_to_buffer(void* buffer) {
     if (last_error != CL_SUCCESS) return Error(ErrorCode::failed, "Texture could not be copied to device");
     return {};
 }
-
-std::uint64_t TextureBuffer::get_width() const { return desc_.width; }
-std::uint64_t TextureBuffer::get_height() const { return desc_.height; }
-std::uint64_t TextureBuffer::get_depth() const { return desc_.depth; }
-std::uint64_t TextureBuffer::get_channels() const { return desc_.channels; }
-std::uint64_t TextureBuffer::get_length() const { return texture_length(desc_); }
-TextureDesc::PixelFormat TextureBuffer::get_pixel_format() const { return desc_.pixel_format; }
-TextureDesc::Type TextureBuffer::get_type() const { return desc_.type; }
-TextureDesc TextureBuffer::get_desc() const { return desc_; }
 
 } // namespace korvell::opencl

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "gpu/TextureHolder.h"
-#include "gpu/opencl/Context.h"
+#include "gpu/opencl/TextureObject.h"
 
 namespace korvell::opencl {
 
@@ -9,7 +8,7 @@ namespace korvell::opencl {
 /// height, depth and storage format (32-bit unsigned integers, the format numbered as
 /// TextureDesc::PixelFormat) followed by the texels in the layout of TextureHolder::get_contents.
 /// The kernels' texture layer reads it (gpu/kernels/texture.h). Owns the buffer.
-class TextureBuffer final : public korvell::TextureHolder, public Context {
+class TextureBuffer final : public TextureObject {
 public:
     /// Bytes in front of the texels.
     static constexpr std::size_t header_size = 16;
@@ -18,26 +17,15 @@ public:
     /// and the status). Throws std::runtime_error or texture::memory_exception.
     TextureBuffer(const void* command_queue, const TextureDesc& desc, const float* from_memory, bool is_device_memory);
 
-    const void* get_command_queue() const override;
     /// The OpenCL buffer, header included.
     const void* get_memory() const override;
     void* get_memory() override;
     Error get_contents(void* buffer, std::size_t length) override;
-    Error get_contents_vector(std::vector<float>& buffer) override;
     Error copy_to_buffer(void* buffer) override;
-    std::uint64_t get_width() const override;
-    std::uint64_t get_height() const override;
-    std::uint64_t get_depth() const override;
-    std::uint64_t get_channels() const override;
-    std::uint64_t get_length() const override;
-    TextureDesc::PixelFormat get_pixel_format() const override;
-    TextureDesc::Type get_type() const override;
-    TextureDesc get_desc() const override;
 
 private:
     void copy_from_device(cl_mem source);
 
-    TextureDesc desc_;
     mem_handle buffer_;
 };
 

@@ -42,27 +42,17 @@ constexpr const char* suite_kernels = R"CL(
     TEST_SAMPLE_ROW(t, c, o, 15, KRVL_SAMPLE_LINEAR, KRVL_SAMPLE_NORMALIZED)
 // Each coordinate gives the 20 kinds, then the default reads: linear at the coordinates and
 // nearest at their floor.
-__kernel void test_sample1d(read_texture1d t, __global const float4* c, __global float4* out) {
-    const size_t i = get_global_id(0);
-    __global float4* o = out + i * 22;
-    TEST_SAMPLE_ALL(t, c[i].x, o)
-    o[20] = read_image(t, c[i].x);
-    o[21] = read_image(t, (int)floor(c[i].x));
-}
-__kernel void test_sample2d(read_texture2d t, __global const float4* c, __global float4* out) {
-    const size_t i = get_global_id(0);
-    __global float4* o = out + i * 22;
-    TEST_SAMPLE_ALL(t, c[i].xy, o)
-    o[20] = read_image(t, c[i].xy);
-    o[21] = read_image(t, convert_int2(floor(c[i].xy)));
-}
-__kernel void test_sample3d(read_texture3d t, __global const float4* c, __global float4* out) {
-    const size_t i = get_global_id(0);
-    __global float4* o = out + i * 22;
-    TEST_SAMPLE_ALL(t, c[i].xyz, o)
-    o[20] = read_image(t, c[i].xyz);
-    o[21] = read_image(t, convert_int3(floor(c[i].xyz)));
-}
+#define TEST_SAMPLE_KERNEL(name, texture, components, to_int)                                      \
+    __kernel void name(texture t, __global const float4* c, __global float4* out) {                \
+        const size_t i = get_global_id(0);                                                         \
+        __global float4* o = out + i * 22;                                                         \
+        TEST_SAMPLE_ALL(t, c[i].components, o)                                                     \
+        o[20] = read_image(t, c[i].components);                                                    \
+        o[21] = read_image(t, to_int(floor(c[i].components)));                                     \
+    }
+TEST_SAMPLE_KERNEL(test_sample1d, read_texture1d, x, convert_int)
+TEST_SAMPLE_KERNEL(test_sample2d, read_texture2d, xy, convert_int2)
+TEST_SAMPLE_KERNEL(test_sample3d, read_texture3d, xyz, convert_int3)
 __kernel void test_write2d(write_texture2d t, __global const float4* colours, __global const int2* at) {
     const size_t i = get_global_id(0);
     write_image(t, colours[i], at[i]);
