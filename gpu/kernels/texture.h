@@ -40,6 +40,7 @@
 // Every access is inlined into its kernel: a call per texel is what makes image access slow on
 // CPU devices.
 #define KRVL_TEXTURE_INLINE __attribute__((always_inline))
+#define KRVL_TEXTURE_API __attribute__((overloadable, always_inline))
 
 // Sampler kinds of sample_image (the values of the matching OpenCL sampler bits).
 #define KRVL_SAMPLE_PIXEL 0x0
@@ -261,19 +262,17 @@ void KRVL_TEXTURE_INLINE krvl_texel_store(__global void* header, uint format, in
 }
 
 // Texel access by integer position: reads clamp to the edge, writes outside are dropped.
-#define KRVL_TEXTURE_READ_1D(image, x)                                                              \
-    krvl_texel_load(image, (image)->format, clamp((x), 0, texture_width(image) - 1))
 #define KRVL_TEXTURE_INDEX_2D(image, p) ((p).y * texture_width(image) + (p).x)
 #define KRVL_TEXTURE_INDEX_3D(image, p) (((p).z * texture_height(image) + (p).y) * texture_width(image) + (p).x)
 
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE krvl_texel(__global const krvl_read_texture1d* image, int x) {
-    return KRVL_TEXTURE_READ_1D(image, x);
+float4 KRVL_TEXTURE_API krvl_texel(__global const krvl_read_texture1d* image, int x) {
+    return krvl_texel_load(image, image->format, clamp(x, 0, texture_width(image) - 1));
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE krvl_texel(__global const krvl_read_texture2d* image, int2 p) {
+float4 KRVL_TEXTURE_API krvl_texel(__global const krvl_read_texture2d* image, int2 p) {
     const int2 q = clamp(p, (int2)(0), (int2)(texture_width(image) - 1, texture_height(image) - 1));
     return krvl_texel_load(image, image->format, KRVL_TEXTURE_INDEX_2D(image, q));
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE krvl_texel(__global const krvl_read_texture3d* image, int3 p) {
+float4 KRVL_TEXTURE_API krvl_texel(__global const krvl_read_texture3d* image, int3 p) {
     const int3 q = clamp(p, (int3)(0),
                          (int3)(texture_width(image) - 1, texture_height(image) - 1, texture_depth(image) - 1));
     return krvl_texel_load(image, image->format, KRVL_TEXTURE_INDEX_3D(image, q));
@@ -372,62 +371,62 @@ float4 KRVL_TEXTURE_INLINE krvl_sample(__global const void* header, int3 size, i
 
 #define KRVL_SAMPLE_LINEAR_MIRRORED (KRVL_SAMPLE_NORMALIZED | KRVL_SAMPLE_MIRRORED_REPEAT | KRVL_SAMPLE_LINEAR)
 
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE sample_image(read_texture1d image, float coordinates, int kind) {
+float4 KRVL_TEXTURE_API sample_image(read_texture1d image, float coordinates, int kind) {
     return krvl_sample(image, (int3)(texture_width(image), 1, 1), 1, (float3)(coordinates, 0.0f, 0.0f), kind);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE sample_image(read_texture2d image, float2 coordinates, int kind) {
+float4 KRVL_TEXTURE_API sample_image(read_texture2d image, float2 coordinates, int kind) {
     return krvl_sample(image, (int3)(texture_width(image), texture_height(image), 1), 2,
                        (float3)(coordinates, 0.0f), kind);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE sample_image(read_texture3d image, float3 coordinates, int kind) {
+float4 KRVL_TEXTURE_API sample_image(read_texture3d image, float3 coordinates, int kind) {
     return krvl_sample(image, (int3)(texture_width(image), texture_height(image), texture_depth(image)), 3,
                        coordinates, kind);
 }
 
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture1d image, int position) { return krvl_texel(image, position); }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture1d image, float coordinate) {
+float4 KRVL_TEXTURE_API read_image(read_texture1d image, int position) { return krvl_texel(image, position); }
+float4 KRVL_TEXTURE_API read_image(read_texture1d image, float coordinate) {
     return sample_image(image, coordinate, KRVL_SAMPLE_LINEAR_MIRRORED);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture1d image, float4 c) {
+float4 KRVL_TEXTURE_API read_image(read_texture1d image, float4 c) {
     return (float4)(sample_image(image, c.x, KRVL_SAMPLE_LINEAR_MIRRORED).x,
                     sample_image(image, c.y, KRVL_SAMPLE_LINEAR_MIRRORED).y,
                     sample_image(image, c.z, KRVL_SAMPLE_LINEAR_MIRRORED).z, c.w);
 }
-void KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE write_image(write_texture1d image, float4 color, int position) {
+void KRVL_TEXTURE_API write_image(write_texture1d image, float4 color, int position) {
     if (position >= 0 && position < texture_width(image)) krvl_texel_store(image, image->format, position, color);
 }
 
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture2d image, int2 position) { return krvl_texel(image, position); }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture2d image, float2 coordinates) {
+float4 KRVL_TEXTURE_API read_image(read_texture2d image, int2 position) { return krvl_texel(image, position); }
+float4 KRVL_TEXTURE_API read_image(read_texture2d image, float2 coordinates) {
     return sample_image(image, coordinates, KRVL_SAMPLE_LINEAR_MIRRORED);
 }
-void KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE write_image(write_texture2d image, float4 color, int2 position) {
+void KRVL_TEXTURE_API write_image(write_texture2d image, float4 color, int2 position) {
     if (all(position >= 0) && all(position < (int2)(texture_width(image), texture_height(image))))
         krvl_texel_store(image, image->format, KRVL_TEXTURE_INDEX_2D(image, position), color);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_write_texture2d image, int2 position) {
+float4 KRVL_TEXTURE_API read_image(read_write_texture2d image, int2 position) {
     return krvl_texel((__global const krvl_read_texture2d*)image, position);
 }
-void KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE write_image(read_write_texture2d image, float4 color, int2 position) {
+void KRVL_TEXTURE_API write_image(read_write_texture2d image, float4 color, int2 position) {
     write_image((__global krvl_write_texture2d*)image, color, position);
 }
 
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture3d image, int3 position) { return krvl_texel(image, position); }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture3d image, float3 coordinates) {
+float4 KRVL_TEXTURE_API read_image(read_texture3d image, int3 position) { return krvl_texel(image, position); }
+float4 KRVL_TEXTURE_API read_image(read_texture3d image, float3 coordinates) {
     return sample_image(image, coordinates, KRVL_SAMPLE_LINEAR_MIRRORED);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_texture3d image, float4 coordinates) {
+float4 KRVL_TEXTURE_API read_image(read_texture3d image, float4 coordinates) {
     return sample_image(image, coordinates.xyz, KRVL_SAMPLE_LINEAR_MIRRORED);
 }
-void KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE write_image(write_texture3d image, float4 color, int3 position) {
+void KRVL_TEXTURE_API write_image(write_texture3d image, float4 color, int3 position) {
     if (all(position >= 0) &&
         all(position < (int3)(texture_width(image), texture_height(image), texture_depth(image))))
         krvl_texel_store(image, image->format, KRVL_TEXTURE_INDEX_3D(image, position), color);
 }
-float4 KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE read_image(read_write_texture3d image, int3 position) {
+float4 KRVL_TEXTURE_API read_image(read_write_texture3d image, int3 position) {
     return krvl_texel((__global const krvl_read_texture3d*)image, position);
 }
-void KRVL_TEXTURE_OVERLOADABLE KRVL_TEXTURE_INLINE write_image(read_write_texture3d image, float4 color, int3 position) {
+void KRVL_TEXTURE_API write_image(read_write_texture3d image, float4 color, int3 position) {
     write_image((__global krvl_write_texture3d*)image, color, position);
 }
 
