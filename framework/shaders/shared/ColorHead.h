@@ -10,12 +10,6 @@
 #include "framework/shaders/shared/GrainUtils.h"
 #include "framework/shaders/shared/WhiteBalance.h"
 
-/// The L* of IMPrgb2lab alone: the same steps, without X, Z and their cube roots.
-float color_head_lightness(float3 rgb) {
-    const float3 c = IMPsrgb2rgb(rgb);
-    return 116.0f * krvl_lab_f((21.26f * c.x + 71.52f * c.y + 7.22f * c.z) / kIMP_Cielab_Y) - 16.0f;
-}
-
 /// The colour's L* moved towards `lightness` by `preserve`, back in RGB (clipped to [0, 1]),
 /// mixed in by `compensation`.
 float3 color_head_preserve(float3 c, float lightness, float preserve, float compensation) {
@@ -53,7 +47,7 @@ __kernel void kernel_color_head(read_texture2d inTexture, write_texture2d outTex
 
     const float4 color = sampled_color(inTexture, tex.size, tex.gid);
     const float3 rgb = color.xyz;
-    const float lightness = color_head_lightness(rgb); // kept twice, computed once
+    const float lightness = IMPrgb2lab(rgb).x; // kept twice, computed once
 
     // 1 - ((1 - rgb) - filters)
     float3 result = color_head_preserve(rgb + filters, lightness, preserve_exposure, compensation);

@@ -5,6 +5,7 @@
 
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend.h"
+#include "framework/shaders/shared/ColorUtils.h"
 #include "framework/shaders/shared/GrainUtils.h"
 
 /// Highlights are pressed down by rgb^(1 + 3.5 highlights_tone), rescaled to the white point and
@@ -25,10 +26,10 @@ __kernel void kernel_korvell_film_compression(read_texture2d inTexture, write_te
     const float highlights_opacity = smoothstep(0.0f, 1.0f, weight);
     const float wp = white_point == 0.0f ? 0.000001f : white_point;
 
-    // A negative component has no real power: its base is taken as 0. An exponent of 0 is
-    // written out, as pow(0, 0) may come out as NaN under relaxed maths.
+    // A negative component has no real power: its base is taken as 0 (FLT_MIN, whose power is
+    // as good as 0 and keeps log2 finite). An exponent of 0 gives 1 for every base.
     const float exponent = 3.5f * highlights_tone;
-    const float3 powered = exponent == 0.0f ? (float3)(1.0f) : pow(fmax(rgb, 0.0f), (float3)(exponent));
+    const float3 powered = exponent == 0.0f ? (float3)(1.0f) : krvl_pow_positive(fmax(rgb, FLT_MIN), exponent);
     float3 highlights = clamp(rgb * powered, 0.0f, 1.0f);
     highlights = clamp(highlights / wp, 0.0f, 1.0f);
 
