@@ -27,21 +27,9 @@ namespace {
 constexpr std::size_t frame_width = 3840, frame_height = 2160;
 constexpr std::int64_t frame_bytes = static_cast<std::int64_t>(frame_width * frame_height * 16);
 
-/// Colours over the whole cube with a few highlights above 1; alpha 1.
+/// Colours over the whole cube with some highlights above 1.
 const std::vector<float>& colour_frame() {
-    static const std::vector<float> pixels = [] {
-        std::vector<float> p(frame_width * frame_height * 4);
-        for (std::size_t y = 0; y < frame_height; ++y)
-            for (std::size_t x = 0; x < frame_width; ++x) {
-                float* c = &p[(y * frame_width + x) * 4];
-                c[0] = 1.1f * static_cast<float>(x) / static_cast<float>(frame_width - 1);
-                c[1] = static_cast<float>(y) / static_cast<float>(frame_height - 1);
-                const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-                c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-                c[3] = 1.0f;
-            }
-        return p;
-    }();
+    static const std::vector<float> pixels = cube_frame(frame_width, frame_height, 1.1f);
     return pixels;
 }
 
@@ -101,18 +89,6 @@ test::rgba pixel_of(const std::vector<float>& frame, std::size_t i) {
     return {frame[i * 4], frame[i * 4 + 1], frame[i * 4 + 2], frame[i * 4 + 3]};
 }
 
-struct gpu_frame {
-    std::shared_ptr<TextureHolder> source;
-    std::shared_ptr<TextureHolder> destination;
-};
-
-gpu_frame make_frame(void* queue) {
-    TextureDesc desc;
-    desc.width = frame_width;
-    desc.height = frame_height;
-    return {TextureHolder::Make(queue, desc, colour_frame().data()), TextureHolder::Make(queue, desc)};
-}
-
 /// Runs the kernel once and compares a sample of its pixels with the host formula; skips the
 /// benchmark when they differ by more than `tolerance`, else times the kernel until the queue
 /// has finished (the kernels wait).
@@ -140,14 +116,14 @@ void time_kernel(benchmark::State& state, Kernel& kernel, const gpu_frame& frame
 
 void BM_pass_kernel(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     PassKernel kernel(queue, frame.source, frame.destination, true, "");
     time_kernel(state, kernel, frame, [](std::size_t i) { return pixel_of(colour_frame(), i); }, 0.0f);
 }
 
 void BM_white_balance(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     const State settings = bench_state();
     WBKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const float temperature = interpolate_range(settings.input.wb.temperature);
@@ -160,7 +136,7 @@ void BM_white_balance(benchmark::State& state) {
 
 void BM_film_compression(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     const State settings = bench_state();
     FilmCompression kernel(queue, settings, frame.source, frame.destination, true, "");
     const auto& record = settings.film_compression;
@@ -173,7 +149,7 @@ void BM_film_compression(benchmark::State& state) {
 
 void BM_expand(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     const State settings = bench_state();
     FilmExpandKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const auto& expand = settings.expand;
@@ -185,7 +161,7 @@ void BM_expand(benchmark::State& state) {
 
 void BM_saturation(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     const State settings = bench_state();
     FilmSaturationKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const float saturation = interpolate_range(settings.print_options.saturation);
@@ -195,7 +171,7 @@ void BM_saturation(benchmark::State& state) {
 
 void color_head(benchmark::State& state, const State& settings) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
     ColorHeadKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const test::color_head_settings host = head_settings(settings);
     time_kernel(state, kernel, frame, [&](std::size_t i) { return test::color_head(pixel_of(colour_frame(), i), host); },
@@ -207,11 +183,8 @@ void BM_color_head_toned(benchmark::State& state) { color_head(state, toned_stat
 
 void BM_output_blend(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
-    TextureDesc desc;
-    desc.width = frame_width;
-    desc.height = frame_height;
-    const auto unprocessed = TextureHolder::Make(queue, desc, other_frame().data());
+    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const auto unprocessed = make_frame(queue, frame_width, frame_height, other_frame()).source;
     const State settings = bench_state();
     OutputBlendKernel kernel(queue, settings, unprocessed, frame.source, frame.destination, true, "");
     const float opacity = interpolate_range(settings.output.opacity);

@@ -139,12 +139,8 @@ TEST_F(ColorHeadKernelTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.25f, 1.25f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = run(c.settings, f);
-        for (std::size_t i = 0; i < f.count(); ++i) {
-            const test::rgba host = test::color_head(f.at(i), c.settings.host());
-            for (std::size_t k = 0; k < 4; ++k)
-                EXPECT_NEAR(out[i * 4 + k], host[k], lab_tolerance) << "texel " << i << " channel " << k;
-        }
+        test::expect_texels(run(c.settings, f), f.count(),
+                            [&](std::size_t i) { return test::color_head(f.at(i), c.settings.host()); }, lab_tolerance);
     }
 }
 
@@ -208,15 +204,12 @@ TEST_F(ColorHeadKernelTest, GateMask) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = run(settings, f, c.mask);
         const auto mask_pixels = test::download(c.mask);
-        for (std::size_t i = 0; i < f.count(); ++i) {
+        test::expect_texels(run(settings, f, c.mask), f.count(), [&](std::size_t i) {
             const float m = mask_pixels[c.sampled ? i * 4 : 0];
             const auto mask = c.sampled ? std::optional<rgb>(rgb{m, m, m}) : std::nullopt;
-            const test::rgba host = test::color_head(f.at(i), settings.host(), mask);
-            for (std::size_t k = 0; k < 4; ++k)
-                EXPECT_NEAR(out[i * 4 + k], host[k], lab_tolerance) << "texel " << i << " channel " << k;
-        }
+            return test::color_head(f.at(i), settings.host(), mask);
+        }, lab_tolerance);
     }
     // Where the mask is black the input comes out, clipped by the Normal blend.
     const auto black = run(settings, f, cases[1].mask);
@@ -232,10 +225,8 @@ TEST_F(ColorHeadKernelTest, WithoutAMaskBindsAOneTexelTextureOfTheSourceDescript
     ASSERT_NE(kernel.overscan_mask, nullptr);
     EXPECT_EQ(kernel.overscan_mask->get_width(), 1u);
     EXPECT_EQ(kernel.overscan_mask->get_height(), 1u);
-    for (std::size_t i = 0; i < f.count(); ++i) {
-        const test::rgba host = test::color_head(f.at(i), head_settings{.yellow = 30}.host());
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[i * 4 + k], host[k], lab_tolerance) << i;
-    }
+    test::expect_texels(out, f.count(), [&](std::size_t i) { return test::color_head(f.at(i), head_settings{.yellow = 30}.host()); },
+                        lab_tolerance);
 }
 
 TEST_F(ColorHeadKernelTest, SetStateReplacesTheSettingsForTheNextRun) {

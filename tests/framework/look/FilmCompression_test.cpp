@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace korvell {
 namespace {
@@ -103,28 +102,15 @@ TEST_F(FilmCompressionTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 2.0f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = run(c.settings, f);
-        for (std::size_t i = 0; i < f.count(); ++i) {
-            const test::rgba host = c.settings.host(f.at(i));
-            for (std::size_t k = 0; k < 4; ++k) {
-                ASSERT_TRUE(std::isfinite(out[i * 4 + k])) << "texel " << i << " channel " << k;
-                EXPECT_NEAR(out[i * 4 + k], host[k], 2e-5f) << "texel " << i << " channel " << k;
-            }
-        }
+        test::expect_texels(run(c.settings, f), f.count(), [&](std::size_t i) { return c.settings.host(f.at(i)); }, 2e-5f);
     }
 }
 
 TEST_F(FilmCompressionTest, NegativeComponentsStayFinite) {
     // rgb^(3.5 tone) has no real value for a negative component: its base counts as 0.
     test::frame f(queue(), 3, 1, {-0.3f, 0.5f, 0.9f, 1.0f, -0.5f, -0.5f, -0.5f, 1.0f, 3.0f, -0.2f, 0.1f, 1.0f});
-    const auto out = run({100, 100, 60, 50}, f);
-    for (std::size_t i = 0; i < f.count(); ++i) {
-        const test::rgba host = compression_settings{100, 100, 60, 50}.host(f.at(i));
-        for (std::size_t k = 0; k < 4; ++k) {
-            ASSERT_TRUE(std::isfinite(out[i * 4 + k])) << "texel " << i << " channel " << k;
-            EXPECT_NEAR(out[i * 4 + k], host[k], 2e-5f) << "texel " << i << " channel " << k;
-        }
-    }
+    const compression_settings settings{100, 100, 60, 50};
+    test::expect_texels(run(settings, f), f.count(), [&](std::size_t i) { return settings.host(f.at(i)); }, 2e-5f);
 }
 
 TEST_F(FilmCompressionTest, NoImpactChangesOnlyColoursOutsideTheRangeAndAlpha) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace korvell {
 namespace {
@@ -77,14 +76,7 @@ TEST_F(FilmExpandKernelTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 1.5f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = run(c.settings, f);
-        for (std::size_t i = 0; i < f.count(); ++i) {
-            const test::rgba host = c.settings.host(f.at(i));
-            for (std::size_t k = 0; k < 4; ++k) {
-                ASSERT_TRUE(std::isfinite(out[i * 4 + k])) << "texel " << i << " channel " << k;
-                EXPECT_NEAR(out[i * 4 + k], host[k], 1e-5f) << "texel " << i << " channel " << k;
-            }
-        }
+        test::expect_texels(run(c.settings, f), f.count(), [&](std::size_t i) { return c.settings.host(f.at(i)); }, 1e-5f);
     }
 }
 

@@ -57,11 +57,8 @@ TEST_F(FilmSaturationKernelTest, OutOfRangeColoursMatchTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 2.0f));
     for (const float slider : {100.0f, 70.0f, 0.0f}) {
         SCOPED_TRACE(slider);
-        const auto out = run(slider, f);
-        for (std::size_t i = 0; i < f.count(); ++i) {
-            const test::rgba host = test::saturation(f.at(i), 0.0f, slider / 100.0f);
-            for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(out[i * 4 + k], host[k], 1e-5f) << "texel " << i << " channel " << k;
-        }
+        test::expect_texels(run(slider, f), f.count(),
+                            [&](std::size_t i) { return test::saturation(f.at(i), 0.0f, slider / 100.0f); }, 1e-5f);
     }
     // Full saturation returns the input clipped.
     const auto out = run(100.0f, f);

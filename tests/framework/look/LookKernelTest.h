@@ -7,6 +7,9 @@
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -59,6 +62,21 @@ inline std::vector<float> random_pixels(std::size_t count, float lo, float hi, u
     std::vector<float> pixels(count * 4);
     for (float& v : pixels) v = value(engine);
     return pixels;
+}
+
+/// Expects the first `channels` channels of each of the `count` RGBA texels of `out` to be
+/// finite and within `tolerance` of `expected(i)`, the host's value of texel i.
+template <typename Expected>
+void expect_texels(const std::vector<float>& out, std::size_t count, Expected expected, float tolerance,
+                   std::size_t channels = 4) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const rgba host = expected(i);
+        for (std::size_t k = 0; k < channels; ++k) {
+            const float value = out[i * 4 + k];
+            ASSERT_TRUE(std::isfinite(value)) << "texel " << i << " channel " << k;
+            EXPECT_NEAR(value, host[k], tolerance) << "texel " << i << " channel " << k;
+        }
+    }
 }
 
 } // namespace korvell::test
