@@ -8,6 +8,7 @@
 #include "gpu/kernels/blend.h"
 #include "framework/shaders/shared/ColorUtils.h"
 #include "framework/shaders/shared/GrainUtils.h"
+#include "framework/shaders/shared/KernelUtils.h"
 #include "framework/shaders/shared/WhiteBalance.h"
 
 /// The colour's L* moved towards `lightness` by `preserve`, back in RGB (clipped to [0, 1]),
@@ -45,7 +46,7 @@ __kernel void kernel_color_head(read_texture2d inTexture, write_texture2d outTex
     const float3 highlights_gains = white_balance_gains(highlights_tone, 0.0f);
     const bool masked = texture_width(overscan_mask) > 1 && texture_height(overscan_mask) > 1;
 
-    const float4 color = sampled_color(inTexture, tex.size, tex.gid);
+    const float4 color = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
     const float3 rgb = color.xyz;
     const float lightness = IMPrgb2lab(rgb).x; // kept twice, computed once
 

@@ -81,13 +81,14 @@ float3 IMPLab_2_XYZ(float3 lab) {
     return krvl_lab_f_inverse(f) * (float3)(kIMP_Cielab_X, kIMP_Cielab_Y, kIMP_Cielab_Z);
 }
 
-/// XYZ (white Y = 100) to sRGB-encoded RGB, clipped to [0, 1] per component.
+/// XYZ (white Y = 100) to sRGB-encoded RGB, clipped to [0, 1] per component. The clip is written
+/// with fmax/fmin, which drop a NaN (from an XYZ that overflowed), so the result is always a colour.
 float3 IMPXYZ_2_rgb(float3 xyz) {
     const float3 v = xyz / 100.0f;
     const float3 linear = (float3)(3.2406f * v.x - 1.5372f * v.y - 0.4986f * v.z,
                                    -0.9689f * v.x + 1.8758f * v.y + 0.0415f * v.z,
                                    0.0557f * v.x - 0.2040f * v.y + 1.0570f * v.z);
-    return clamp(IMPrgb2srgb(linear), 0.0f, 1.0f);
+    return fmin(fmax(IMPrgb2srgb(linear), 0.0f), 1.0f);
 }
 
 float3 IMPrgb2lab(float3 rgb) { return IMPXYZ_2_Lab(IMPrgb_2_XYZ(rgb)); }

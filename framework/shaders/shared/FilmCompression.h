@@ -5,6 +5,7 @@
 
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend.h"
+#include "framework/shaders/shared/KernelUtils.h"
 #include "framework/shaders/shared/ColorUtils.h"
 #include "framework/shaders/shared/GrainUtils.h"
 
@@ -16,7 +17,7 @@ __kernel void kernel_korvell_film_compression(read_texture2d inTexture, write_te
                                               float preserve_saturation) {
     const Texel2d tex = KRVL_TEXEL2D(outTexture);
     if (!get_texel_boundary(tex)) return;
-    const float4 color = sampled_color(inTexture, tex.size, tex.gid);
+    const float4 color = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
     const float3 rgb = color.xyz;
 
     const float luma = dot(clamp(1.0f - rgb, 0.0f, 1.0f), kIMP_Y_YUV_factor); // of the negative
@@ -27,10 +28,11 @@ __kernel void kernel_korvell_film_compression(read_texture2d inTexture, write_te
     const float wp = white_point == 0.0f ? 0.000001f : white_point;
 
     // A negative component has no real power: its base is taken as 0 (FLT_MIN, whose power is
-    // as good as 0 and keeps log2 finite). An exponent of 0 gives 1 for every base.
+    // as good as 0 and keeps log2 finite). An exponent of 0 gives 1 for every base. The clip
+    // drops the NaN of 0 times infinity that a negative tone (only from a preset) could make.
     const float exponent = 3.5f * highlights_tone;
     const float3 powered = exponent == 0.0f ? (float3)(1.0f) : krvl_pow_positive(fmax(rgb, FLT_MIN), exponent);
-    float3 highlights = clamp(rgb * powered, 0.0f, 1.0f);
+    float3 highlights = fmin(fmax(rgb * powered, 0.0f), 1.0f);
     highlights = clamp(highlights / wp, 0.0f, 1.0f);
 
     const float4 over = (float4)(highlights, 1.0f);

@@ -5,6 +5,7 @@
 
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend.h"
+#include "framework/shaders/shared/KernelUtils.h"
 
 /// (c - black) / (white - black) clipped to [0, 1]. With the two points equal the stretch is
 /// its limit, a step: 1 from the black point up, 0 below.
@@ -19,7 +20,7 @@ __kernel void kernel_film_expand(read_texture2d source, write_texture2d destinat
                                  float white_point, float impact, KRVL_BlendingMode mode) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
-    const float4 in = sampled_color(source, tex.size, tex.gid);
+    const float4 in = bounded_color(sampled_color(source, tex.size, tex.gid));
     const float4 out = blend(in, expand_levels(in, black_point, white_point), mode, impact);
     write_image(destination, (float4)(out.xyz, in.w), tex.gid);
 }

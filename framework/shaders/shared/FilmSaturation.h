@@ -4,6 +4,7 @@
 
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend.h"
+#include "framework/shaders/shared/KernelUtils.h"
 
 /// The colour laid over its Rec.601 grey (moved towards the colour by `level`) in the Normal
 /// mode at `saturation`, which weighs twice: an in-range colour keeps saturation^2 of its
@@ -18,7 +19,7 @@ __kernel void kernel_film_saturation(read_texture2d source, write_texture2d dest
                                      float saturation) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
-    const float4 in = sampled_color(source, tex.size, tex.gid);
+    const float4 in = bounded_color(sampled_color(source, tex.size, tex.gid));
     write_image(destination, adjust_print_saturation(in, level, saturation), tex.gid);
 }
 

@@ -30,10 +30,7 @@ float get_split_opacity(float luma, float mu, float point) {
 }
 
 /// The highlight weight of the film compression; the same bell as get_split_opacity.
-float get_split_compression(float luma, float mu, float point) {
-    const float d = (luma - mu) / point;
-    return exp(-0.5f * d * d);
-}
+float get_split_compression(float luma, float mu, float point) { return get_split_opacity(luma, mu, point); }
 
 float4 grad4(float j, float4 ip) {
     const float3 p = floor(fract(j * ip.xyz) * 7.0f) * ip.z - 1.0f;

@@ -53,7 +53,7 @@ __kernel void kernel_white_balance(read_texture2d inTexture, write_texture2d out
                                    float tint) {
     const Texel2d tex = KRVL_TEXEL2D(outTexture);
     if (!get_texel_boundary(tex)) return;
-    const float4 color = sampled_color(inTexture, tex.size, tex.gid);
+    const float4 color = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
     write_image(outTexture, (float4)(source_white_balance(color.xyz, temperature, tint), color.w), tex.gid);
 }
 

@@ -1,6 +1,6 @@
-// HDR and negative input is normal: a frame of random values in [-0.5, 4] in every channel
-// through each tone kernel, at its defaults and at settings that reach its edge cases, gives
-// finite values only.
+// HDR and negative input is normal: a frame of random values in [-0.5, 4] in every channel, with
+// a few extreme finite values, through each tone kernel, at its defaults and at settings that
+// reach its edge cases, gives finite values only.
 #include "framework/look/ColorHeadKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
@@ -58,7 +58,16 @@ State edge_state() {
 
 TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
     constexpr std::size_t width = 64, height = 64;
-    const auto unprocessed = test::upload(queue(), width, height, test::random_pixels(width * height, -0.5f, 4.0f, 11));
+    auto unprocessed_pixels = test::random_pixels(width * height, -0.5f, 4.0f, 11);
+    auto pixels = test::random_pixels(width * height, -0.5f, 4.0f, 7);
+    // Extreme finite values in every channel, alpha too, at a few texels of both frames.
+    const float extremes[] = {65504.0f, -65504.0f, 1e30f, -1e30f, 3e38f, -3e38f, 1e-30f};
+    for (std::size_t i = 0; i < std::size(extremes); ++i)
+        for (std::size_t k = 0; k < 4; ++k) {
+            pixels[(i * 37) * 4 + k] = extremes[(i + k) % std::size(extremes)];
+            unprocessed_pixels[(i * 37) * 4 + k] = extremes[(i + k + 3) % std::size(extremes)];
+        }
+    const auto unprocessed = test::upload(queue(), width, height, unprocessed_pixels);
     struct kernel_case {
         const char* name;
         make_kernel make;
@@ -78,7 +87,7 @@ TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
     density.print_options.color_head.preserve_density = true;
     density.expand.value.mode = 1; // Luminosity
     const std::pair<const char*, State> states[] = {{"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}};
-    test::frame f(queue(), width, height, test::random_pixels(width * height, -0.5f, 4.0f, 7));
+    test::frame f(queue(), width, height, pixels);
     for (const auto& k : kernels)
         for (const auto& [state_name, state] : states) {
             SCOPED_TRACE(std::string(k.name) + ", " + state_name);
