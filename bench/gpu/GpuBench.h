@@ -3,14 +3,12 @@
 // Shared set-up of the GPU benchmarks: caches in the build folder, one PoCL queue, frames.
 
 #include "gpu/KernelProgram.h"
-#include "gpu/TextureHolder.h"
 #include "gpu/gpu_device_cache.h"
 
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,35 +50,6 @@ inline std::vector<float> ramp_frame(std::size_t width, std::size_t height) {
             p[1] = 0.002f * static_cast<float>(y);
             p[2] = 0.0005f * static_cast<float>(x + y);
             p[3] = 1.0f;
-        }
-    return pixels;
-}
-
-/// A float RGBA source texture of a frame's pixels and an empty destination of its size.
-struct gpu_frame {
-    std::shared_ptr<TextureHolder> source;
-    std::shared_ptr<TextureHolder> destination;
-};
-
-inline gpu_frame make_frame(void* queue, std::size_t width, std::size_t height, const std::vector<float>& pixels) {
-    TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
-    return {TextureHolder::Make(queue, desc, pixels.data()), TextureHolder::Make(queue, desc)};
-}
-
-/// An RGBA float frame over the whole colour cube: red rises along x to `red_top`, green along
-/// y to 1, blue cycles every 97 steps of 0.37 x + 0.11 y; alpha 1.
-inline std::vector<float> cube_frame(std::size_t width, std::size_t height, float red_top = 1.0f) {
-    std::vector<float> pixels(width * height * 4);
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < width; ++x) {
-            float* c = &pixels[(y * width + x) * 4];
-            c[0] = red_top * static_cast<float>(x) / static_cast<float>(width - 1);
-            c[1] = static_cast<float>(y) / static_cast<float>(height - 1);
-            const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-            c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-            c[3] = 1.0f;
         }
     return pixels;
 }

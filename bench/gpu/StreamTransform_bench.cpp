@@ -22,7 +22,19 @@ constexpr std::size_t frame_width = 3840, frame_height = 2160, lut_size = 64;
 
 /// A frame with every colour channel in [0, 1], varying along both axes.
 const std::vector<float>& colour_frame() {
-    static const std::vector<float> pixels = cube_frame(frame_width, frame_height);
+    static const std::vector<float> pixels = [] {
+        std::vector<float> p(frame_width * frame_height * 4);
+        for (std::size_t y = 0; y < frame_height; ++y)
+            for (std::size_t x = 0; x < frame_width; ++x) {
+                float* c = &p[(y * frame_width + x) * 4];
+                c[0] = static_cast<float>(x) / static_cast<float>(frame_width - 1);
+                c[1] = static_cast<float>(y) / static_cast<float>(frame_height - 1);
+                const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
+                c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
+                c[3] = 1.0f;
+            }
+        return p;
+    }();
     return pixels;
 }
 
@@ -82,9 +94,21 @@ void cpu_apply(const std::vector<float>& frame, std::vector<float>& out) {
     });
 }
 
+struct gpu_frame {
+    std::shared_ptr<TextureHolder> source;
+    std::shared_ptr<TextureHolder> destination;
+};
+
+gpu_frame make_frame(void* queue) {
+    TextureDesc desc;
+    desc.width = frame_width;
+    desc.height = frame_height;
+    return {TextureHolder::Make(queue, desc, colour_frame().data()), TextureHolder::Make(queue, desc)};
+}
+
 void BM_stream_transform_lut3d(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const gpu_frame frame = make_frame(queue);
     CLutCubeInput lut(queue);
     if (lut.load_lut(look_lut(), lut_size)) {
         state.SkipWithError("LUT upload failed");
@@ -129,7 +153,7 @@ void BM_stream_transform_lut3d(benchmark::State& state) {
 
 void BM_pass_kernel_uhd(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const gpu_frame frame = make_frame(queue);
     PassKernel pass(queue, frame.source, frame.destination, true, "");
     pass.process();
     std::vector<float> out;

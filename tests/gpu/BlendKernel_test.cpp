@@ -24,7 +24,9 @@ using test::upload;
 using namespace test::blend_modes;
 using test::lum3;
 
-rgba host_blend(const rgba& b, const rgba& o, int mode, const rgba& opacity) { return test::blend(b, o, mode, opacity); }
+rgba host_blend(const rgba& b, const rgba& o, int mode, const rgba& opacity) {
+    return test::blend(b, o, mode, opacity);
+}
 
 /// "kernel_blend" per texel, with equal sizes: the overlay first laid over the base by its alpha.
 rgba host_kernel_blend(const rgba& base, const rgba& overlay, int mode, const rgba& weights) {

@@ -1,15 +1,15 @@
-// The tone kernels of the film look on a UHD float frame, each against the pass kernel (the same
-// read and write with nothing in between), and the colour head, the heaviest of them, against a
-// per-pixel CPU implementation of its formula over cv::parallel_for_. Every GPU result is checked
-// against the host formula on a sample of pixels before timing.
-#include "bench/gpu/GpuBench.h"
+// The tone kernels of the film look on a UHD float frame, each to be read against the pass
+// kernel of this program (Bandwidth_bench.cpp: the same read and write with nothing in between),
+// and the colour head, the heaviest of them, against a per-pixel CPU implementation of its
+// formula over cv::parallel_for_. Every GPU result is checked against the host formula on a
+// sample of pixels before timing.
+#include "bench/framework/look/LookBench.h"
 #include "framework/look/ColorHeadKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/OutputBlendKernel.h"
 #include "framework/look/WBKernel.h"
-#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 #include "tests/framework/look/HostLook.h"
 
@@ -25,13 +25,8 @@ namespace korvell::bench {
 namespace {
 
 constexpr std::size_t frame_width = 3840, frame_height = 2160;
-constexpr std::int64_t frame_bytes = static_cast<std::int64_t>(frame_width * frame_height * 16);
 
-/// Colours over the whole cube with some highlights above 1.
-const std::vector<float>& colour_frame() {
-    static const std::vector<float> pixels = cube_frame(frame_width, frame_height, 1.1f);
-    return pixels;
-}
+const std::vector<float>& colour_frame() { return look_frame(frame_width, frame_height); }
 
 /// A second frame for the output blend: the colours in another order.
 const std::vector<float>& other_frame() {
@@ -92,7 +87,7 @@ test::rgba pixel_of(const std::vector<float>& frame, std::size_t i) {
 /// Runs the kernel once and compares a sample of its pixels with the host formula; skips the
 /// benchmark when they differ by more than `tolerance`, else times the kernel until the queue
 /// has finished (the kernels wait).
-void time_kernel(benchmark::State& state, Kernel& kernel, const gpu_frame& frame, const host_formula& host,
+void time_kernel(benchmark::State& state, Kernel& kernel, const look_textures& frame, const host_formula& host,
                  float tolerance) {
     kernel.process();
     std::vector<float> out;
@@ -111,19 +106,12 @@ void time_kernel(benchmark::State& state, Kernel& kernel, const gpu_frame& frame
     }
     for (auto _ : state) kernel.process();
     state.counters["max_error_vs_host"] = worst;
-    state.SetBytesProcessed(state.iterations() * frame_bytes * 2);
-}
-
-void BM_pass_kernel(benchmark::State& state) {
-    void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
-    PassKernel kernel(queue, frame.source, frame.destination, true, "");
-    time_kernel(state, kernel, frame, [](std::size_t i) { return pixel_of(colour_frame(), i); }, 0.0f);
+    set_frame_bytes(state, frame_width, frame_height);
 }
 
 void BM_white_balance(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
     const State settings = bench_state();
     WBKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const float temperature = interpolate_range(settings.input.wb.temperature);
@@ -136,7 +124,7 @@ void BM_white_balance(benchmark::State& state) {
 
 void BM_film_compression(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
     const State settings = bench_state();
     FilmCompression kernel(queue, settings, frame.source, frame.destination, true, "");
     const auto& record = settings.film_compression;
@@ -149,7 +137,7 @@ void BM_film_compression(benchmark::State& state) {
 
 void BM_expand(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
     const State settings = bench_state();
     FilmExpandKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const auto& expand = settings.expand;
@@ -161,7 +149,7 @@ void BM_expand(benchmark::State& state) {
 
 void BM_saturation(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
     const State settings = bench_state();
     FilmSaturationKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const float saturation = interpolate_range(settings.print_options.saturation);
@@ -171,11 +159,12 @@ void BM_saturation(benchmark::State& state) {
 
 void color_head(benchmark::State& state, const State& settings) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
     ColorHeadKernel kernel(queue, settings, frame.source, frame.destination, true, "");
     const test::color_head_settings host = head_settings(settings);
-    time_kernel(state, kernel, frame, [&](std::size_t i) { return test::color_head(pixel_of(colour_frame(), i), host); },
-                5e-4f);
+    time_kernel(
+        state, kernel, frame, [&](std::size_t i) { return test::color_head(pixel_of(colour_frame(), i), host); },
+        5e-4f);
 }
 
 void BM_color_head(benchmark::State& state) { color_head(state, bench_state()); }
@@ -183,8 +172,11 @@ void BM_color_head_toned(benchmark::State& state) { color_head(state, toned_stat
 
 void BM_output_blend(benchmark::State& state) {
     void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue, frame_width, frame_height, colour_frame());
-    const auto unprocessed = make_frame(queue, frame_width, frame_height, other_frame()).source;
+    const look_textures frame = make_look_textures(queue, frame_width, frame_height);
+    TextureDesc desc;
+    desc.width = frame_width;
+    desc.height = frame_height;
+    const auto unprocessed = TextureHolder::Make(queue, desc, other_frame().data());
     const State settings = bench_state();
     OutputBlendKernel kernel(queue, settings, unprocessed, frame.source, frame.destination, true, "");
     const float opacity = interpolate_range(settings.output.opacity);
@@ -215,13 +207,12 @@ void cpu_color_head_bench(benchmark::State& state, const State& settings) {
         cpu_color_head(host, out);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(state.iterations() * frame_bytes * 2);
+    set_frame_bytes(state, frame_width, frame_height);
 }
 
 void BM_cpu_color_head(benchmark::State& state) { cpu_color_head_bench(state, bench_state()); }
 void BM_cpu_color_head_toned(benchmark::State& state) { cpu_color_head_bench(state, toned_state()); }
 
-BENCHMARK(BM_pass_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_white_balance)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_film_compression)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_expand)->Unit(benchmark::kMillisecond)->UseRealTime();

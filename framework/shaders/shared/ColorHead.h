@@ -9,6 +9,7 @@
 #include "framework/shaders/shared/ColorUtils.h"
 #include "framework/shaders/shared/GrainUtils.h"
 #include "framework/shaders/shared/KernelUtils.h"
+#include "framework/shaders/shared/OverscanMask.h"
 #include "framework/shaders/shared/WhiteBalance.h"
 
 /// The colour's L* moved towards `lightness` by `preserve`, back in RGB (clipped to [0, 1]),
@@ -44,7 +45,6 @@ __kernel void kernel_color_head(read_texture2d inTexture, write_texture2d outTex
     const float3 shadows_gains = white_balance_gains(shadows_tone, 0.0f);
     const float3 midtones_gains = white_balance_gains(midtones_tone, 0.0f);
     const float3 highlights_gains = white_balance_gains(highlights_tone, 0.0f);
-    const bool masked = texture_width(overscan_mask) > 1 && texture_height(overscan_mask) > 1;
 
     const float4 color = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
     const float3 rgb = color.xyz;
@@ -64,7 +64,8 @@ __kernel void kernel_color_head(read_texture2d inTexture, write_texture2d outTex
     toning = clamp(mix(toning, color_head_tone(result, highlights_tone, highlights_gains), highlights), 0.0f, 1.0f);
     toning = color_head_preserve(toning, lightness, preserve_exposure, compensation);
 
-    if (masked) toning = mix(rgb, toning, sampled_color(overscan_mask, tex.size, tex.gid).xyz);
+    if (overscan_mask_is_set(overscan_mask))
+        toning = mix(rgb, toning, sampled_color(overscan_mask, tex.size, tex.gid).xyz);
 
     write_image(outTexture, (float4)(blend(rgb, toning, blending, opacity), color.w), tex.gid);
 }

@@ -139,8 +139,8 @@ TEST_F(ColorHeadKernelTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.25f, 1.25f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::expect_texels(run(c.settings, f), f.count(),
-                            [&](std::size_t i) { return test::color_head(f.at(i), c.settings.host()); }, lab_tolerance);
+        test::expect_frame(run(c.settings, f), f, lab_tolerance,
+                           [&](std::size_t i) { return test::color_head(f.at(i), c.settings.host()); });
     }
 }
 
@@ -163,7 +163,8 @@ TEST_F(ColorHeadKernelTest, PreserveDensityKeepsTheInputLuma) {
     const auto out = run({.yellow = 50, .magenta = -30, .preserve_density = true}, f);
     for (std::size_t i = 0; i < f.count(); ++i) {
         const test::rgba in = f.at(i);
-        EXPECT_NEAR(test::lum3(out[i * 4], out[i * 4 + 1], out[i * 4 + 2]), test::lum3(in[0], in[1], in[2]), 1e-4f) << i;
+        EXPECT_NEAR(test::lum3(out[i * 4], out[i * 4 + 1], out[i * 4 + 2]), test::lum3(in[0], in[1], in[2]), 1e-4f)
+            << i;
     }
 }
 
@@ -205,11 +206,11 @@ TEST_F(ColorHeadKernelTest, GateMask) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto mask_pixels = test::download(c.mask);
-        test::expect_texels(run(settings, f, c.mask), f.count(), [&](std::size_t i) {
+        test::expect_frame(run(settings, f, c.mask), f, lab_tolerance, [&](std::size_t i) {
             const float m = mask_pixels[c.sampled ? i * 4 : 0];
             const auto mask = c.sampled ? std::optional<rgb>(rgb{m, m, m}) : std::nullopt;
             return test::color_head(f.at(i), settings.host(), mask);
-        }, lab_tolerance);
+        });
     }
     // Where the mask is black the input comes out, clipped by the Normal blend.
     const auto black = run(settings, f, cases[1].mask);
@@ -225,8 +226,8 @@ TEST_F(ColorHeadKernelTest, WithoutAMaskBindsAOneTexelTextureOfTheSourceDescript
     ASSERT_NE(kernel.overscan_mask, nullptr);
     EXPECT_EQ(kernel.overscan_mask->get_width(), 1u);
     EXPECT_EQ(kernel.overscan_mask->get_height(), 1u);
-    test::expect_texels(out, f.count(), [&](std::size_t i) { return test::color_head(f.at(i), head_settings{.yellow = 30}.host()); },
-                        lab_tolerance);
+    test::expect_frame(out, f, lab_tolerance,
+                       [&](std::size_t i) { return test::color_head(f.at(i), head_settings{.yellow = 30}.host()); });
 }
 
 TEST_F(ColorHeadKernelTest, SetStateReplacesTheSettingsForTheNextRun) {

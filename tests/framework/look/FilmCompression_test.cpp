@@ -102,7 +102,7 @@ TEST_F(FilmCompressionTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 2.0f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::expect_texels(run(c.settings, f), f.count(), [&](std::size_t i) { return c.settings.host(f.at(i)); }, 2e-5f);
+        test::expect_frame(run(c.settings, f), f, 2e-5f, [&](std::size_t i) { return c.settings.host(f.at(i)); });
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(FilmCompressionTest, NegativeComponentsStayFinite) {
     // rgb^(3.5 tone) has no real value for a negative component: its base counts as 0.
     test::frame f(queue(), 3, 1, {-0.3f, 0.5f, 0.9f, 1.0f, -0.5f, -0.5f, -0.5f, 1.0f, 3.0f, -0.2f, 0.1f, 1.0f});
     const compression_settings settings{100, 100, 60, 50};
-    test::expect_texels(run(settings, f), f.count(), [&](std::size_t i) { return settings.host(f.at(i)); }, 2e-5f);
+    test::expect_frame(run(settings, f), f, 2e-5f, [&](std::size_t i) { return settings.host(f.at(i)); });
 }
 
 TEST_F(FilmCompressionTest, NoImpactChangesOnlyColoursOutsideTheRangeAndAlpha) {

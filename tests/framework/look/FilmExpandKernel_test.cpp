@@ -39,7 +39,9 @@ struct expand_settings {
         state.expand.value.mode = mode;
         return state;
     }
-    test::rgba host(const test::rgba& c) const { return test::expand(c, blacks / 100.0f, whites / 100.0f, impact, mode); }
+    test::rgba host(const test::rgba& c) const {
+        return test::expand(c, blacks / 100.0f, whites / 100.0f, impact, mode);
+    }
 };
 
 class FilmExpandKernelTest : public test::GpuTest {
@@ -76,18 +78,19 @@ TEST_F(FilmExpandKernelTest, RampMatchesTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 1.5f));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::expect_texels(run(c.settings, f), f.count(), [&](std::size_t i) { return c.settings.host(f.at(i)); }, 1e-5f);
+        test::expect_frame(run(c.settings, f), f, 1e-5f, [&](std::size_t i) { return c.settings.host(f.at(i)); });
     }
 }
 
 TEST_F(FilmExpandKernelTest, EqualPointsStretchToAStepAtTheBlackPoint) {
     // (c - 0.3) / 0 has no value; its limit is black below the point and white from it up.
-    test::frame f(queue(), 5, 1, {0.1f, 0.29f, 0.3f, 1, 0.3f, 0.31f, 0.9f, 0.5f, -0.2f, 2.0f, 0.299f, 1, 0.5f, 0.5f, 0.5f, 1,
-                                  0, 0, 0, 0.2f});
+    test::frame f(queue(), 5, 1, {0.1f,   0.29f, 0.3f, 1,    0.3f, 0.31f, 0.9f, 0.5f, -0.2f, 2.0f,
+                                  0.299f, 1,     0.5f, 0.5f, 0.5f, 1,     0,    0,    0,     0.2f});
     const auto out = run({30, 30, 1, Normal}, f);
     const float expected[5][3] = {{0, 0, 1}, {1, 1, 1}, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
     for (std::size_t i = 0; i < 5; ++i)
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[i * 4 + k], expected[i][k], 1e-6f) << "texel " << i << " channel " << k;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[i * 4 + k], expected[i][k], 1e-6f) << "texel " << i << " channel " << k;
 }
 
 TEST_F(FilmExpandKernelTest, NormalImpactWorksTwice) {

@@ -57,8 +57,8 @@ TEST_F(FilmSaturationKernelTest, OutOfRangeColoursMatchTheHostFormula) {
     test::frame f(queue(), 64, 4, test::ramp_pixels(-0.5f, 2.0f));
     for (const float slider : {100.0f, 70.0f, 0.0f}) {
         SCOPED_TRACE(slider);
-        test::expect_texels(run(slider, f), f.count(),
-                            [&](std::size_t i) { return test::saturation(f.at(i), 0.0f, slider / 100.0f); }, 1e-5f);
+        test::expect_frame(run(slider, f), f, 1e-5f,
+                           [&](std::size_t i) { return test::saturation(f.at(i), 0.0f, slider / 100.0f); });
     }
     // Full saturation returns the input clipped.
     const auto out = run(100.0f, f);

@@ -86,7 +86,8 @@ TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
     State density = edge_state();
     density.print_options.color_head.preserve_density = true;
     density.expand.value.mode = 1; // Luminosity
-    const std::pair<const char*, State> states[] = {{"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}};
+    const std::pair<const char*, State> states[] = {
+        {"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}};
     test::frame f(queue(), width, height, pixels);
     for (const auto& k : kernels)
         for (const auto& [state_name, state] : states) {

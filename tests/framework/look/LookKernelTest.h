@@ -4,19 +4,19 @@
 
 #include "gpu/Kernel.h"
 #include "gpu/TextureHolder.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
 namespace korvell::test {
 
-/// A source texture of the given pixels and an empty destination of the same size.
+/// A source texture of the given pixels and a destination of the same size filled with
+/// `sentinel`, which no kernel here writes.
 struct frame {
     std::size_t width = 0;
     std::size_t height = 0;
@@ -26,7 +26,9 @@ struct frame {
 
     frame(const void* queue, std::size_t w, std::size_t h, std::vector<float> values)
         : width(w), height(h), pixels(std::move(values)), source(upload(queue, w, h, pixels)),
-          destination(TextureHolder::Make(queue, desc_2d(w, h))) {}
+          destination(filled_texture(queue, static_cast<int>(w), static_cast<int>(h), sentinel)) {}
+
+    static constexpr float sentinel = -123.25f;
 
     rgba at(std::size_t i) const { return {pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]}; }
     std::size_t count() const { return width * height; }
@@ -64,19 +66,13 @@ inline std::vector<float> random_pixels(std::size_t count, float lo, float hi, u
     return pixels;
 }
 
-/// Expects the first `channels` channels of each of the `count` RGBA texels of `out` to be
-/// finite and within `tolerance` of `expected(i)`, the host's value of texel i.
-template <typename Expected>
-void expect_texels(const std::vector<float>& out, std::size_t count, Expected expected, float tolerance,
-                   std::size_t channels = 4) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const rgba host = expected(i);
-        for (std::size_t k = 0; k < channels; ++k) {
-            const float value = out[i * 4 + k];
-            ASSERT_TRUE(std::isfinite(value)) << "texel " << i << " channel " << k;
-            EXPECT_NEAR(value, host[k], tolerance) << "texel " << i << " channel " << k;
-        }
-    }
+/// expect_pixels (tests/framework/support/KernelImages.h) over a frame, with a host model of
+/// texel index i (row by row) that predicts every texel.
+template <typename Model>
+int expect_frame(const std::vector<float>& out, const frame& f, float tolerance, Model model) {
+    return expect_pixels(out, static_cast<int>(f.width), static_cast<int>(f.height), tolerance, [&](int x, int y) {
+        return std::optional<rgba>(model(static_cast<std::size_t>(y) * f.width + static_cast<std::size_t>(x)));
+    });
 }
 
 } // namespace korvell::test

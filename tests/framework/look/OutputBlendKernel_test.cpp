@@ -37,7 +37,8 @@ TEST_F(OutputBlendKernelTest, MixesTheUnprocessedFrameBackWithItsAlpha) {
     const auto unprocessed = test::upload(queue(), 64, 4, unprocessed_pixels);
     for (const float slider : {0.0f, 30.0f, 100.0f}) {
         SCOPED_TRACE(slider);
-        OutputBlendKernel kernel(queue(), state_of(slider), unprocessed, processed.source, processed.destination, true, "");
+        OutputBlendKernel kernel(queue(), state_of(slider), unprocessed, processed.source, processed.destination, true,
+                                 "");
         const auto out = test::run(kernel);
         const float opacity = slider / 100.0f;
         for (std::size_t i = 0; i < processed.count(); ++i) {

@@ -76,7 +76,8 @@ TEST_F(WBKernelTest, GreyAtTheTemperatureLimits) {
         rgb expected;
     };
     // Slider +-100 maps to +-0.8; the blue of the cool balance is clipped.
-    const grey_case cases[] = {{"warm", 100.0f, {0.6095f, 0.4937f, 0.3255f}}, {"cool", -100.0f, {0.2881f, 0.5388f, 1.0f}}};
+    const grey_case cases[] = {{"warm", 100.0f, {0.6095f, 0.4937f, 0.3255f}},
+                               {"cool", -100.0f, {0.2881f, 0.5388f, 1.0f}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::frame f(queue(), 1, 1, {0.5f, 0.5f, 0.5f, 0.75f});

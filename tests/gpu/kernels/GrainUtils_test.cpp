@@ -117,7 +117,8 @@ float pnoise_corners(const std::array<float, 3>& pf, const float4 (&g)[2][2][2])
         for (int j = 0; j < 2; ++j)
             for (int k = 0; k < 2; ++k) {
                 const float4& r = g[i][j][k];
-                n[i][j][k] = (r[0] * 4 - 1) * (pf[0] - static_cast<float>(i)) + (r[1] * 4 - 1) * (pf[1] - static_cast<float>(j)) +
+                n[i][j][k] = (r[0] * 4 - 1) * (pf[0] - static_cast<float>(i)) +
+                             (r[1] * 4 - 1) * (pf[1] - static_cast<float>(j)) +
                              (r[2] * 4 - 1) * (pf[2] - static_cast<float>(k));
             }
     const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
@@ -253,7 +254,8 @@ TEST_F(GrainUtilsTest, Pnoise3DBlendsTheCornerGradientsOfRnm) {
     std::mt19937 engine(8);
     std::uniform_real_distribution<float> position(-20.0f, 20.0f), timer(0.0f, 5.0f);
     std::vector<float4> points;
-    for (int i = 0; i < 48; ++i) points.push_back({position(engine), position(engine), position(engine), timer(engine)});
+    for (int i = 0; i < 48; ++i)
+        points.push_back({position(engine), position(engine), position(engine), timer(engine)});
     points.push_back({2.5f, -0.25f, 7.75f, 0.0f});
     const std::size_t count = points.size();
 
@@ -266,8 +268,8 @@ TEST_F(GrainUtilsTest, Pnoise3DBlendsTheCornerGradientsOfRnm) {
         }
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j)
-                perm_queries.push_back({pi[s][0] + static_cast<float>(i) * unit, pi[s][1] + static_cast<float>(j) * unit,
-                                        points[s][3], 0});
+                perm_queries.push_back({pi[s][0] + static_cast<float>(i) * unit,
+                                        pi[s][1] + static_cast<float>(j) * unit, points[s][3], 0});
     }
     const auto perms = run_items("test_rnm", perm_queries, {}, 4);
     std::vector<float4> gradient_queries;
