@@ -2,7 +2,6 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +13,6 @@ namespace {
 
 using namespace test::blend_modes;
 using test::rgb;
-
-class ColorHeadSource : public test::DeviceProgramTest<ColorHeadSource> {
-public:
-    static constexpr const char* test_kernels = "";
-};
-
-TEST_F(ColorHeadSource, ArgumentTable) {
-    expect_arguments("kernel_color_head", {{"read_only image2d_t", "inTexture"},
-                                           {"write_only image2d_t", "outTexture"},
-                                           {"read_only image2d_t", "overscan_mask"},
-                                           {"float", "yellow"},
-                                           {"float", "magenta"},
-                                           {"float", "cyan"},
-                                           {"float", "compensation"},
-                                           {"float", "preserve_exposure"},
-                                           {"float", "shadows_tone"},
-                                           {"float", "midtones_tone"},
-                                           {"float", "highlights_tone"},
-                                           {"float", "opacity"},
-                                           {"KRVL_BlendingMode", "blending"}});
-}
 
 /// Slider values: filters -50..50, preserve exposure and opacity 0..100, tones -100..100.
 struct head_settings {

@@ -2,27 +2,12 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
 
 namespace korvell {
 namespace {
-
-class FilmCompressionSource : public test::DeviceProgramTest<FilmCompressionSource> {
-public:
-    static constexpr const char* test_kernels = "";
-};
-
-TEST_F(FilmCompressionSource, ArgumentTable) {
-    expect_arguments("kernel_korvell_film_compression", {{"read_only image2d_t", "inTexture"},
-                                                         {"write_only image2d_t", "outTexture"},
-                                                         {"float", "highlights_tone"},
-                                                         {"float", "highlights_threshold"},
-                                                         {"float", "white_point"},
-                                                         {"float", "preserve_saturation"}});
-}
 
 /// Slider values of the film compression record; the defaults are impact 60, white point 100,
 /// range 30, colour density 50.

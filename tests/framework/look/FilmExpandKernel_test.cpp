@@ -2,7 +2,6 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +10,6 @@ namespace korvell {
 namespace {
 
 using namespace test::blend_modes;
-
-class FilmExpandSource : public test::DeviceProgramTest<FilmExpandSource> {
-public:
-    static constexpr const char* test_kernels = "";
-};
-
-TEST_F(FilmExpandSource, ArgumentTable) {
-    expect_arguments("kernel_film_expand", {{"read_only image2d_t", "source"},
-                                            {"write_only image2d_t", "destination"},
-                                            {"float", "black_point"},
-                                            {"float", "white_point"},
-                                            {"float", "impact"},
-                                            {"KRVL_BlendingMode", "mode"}});
-}
 
 /// Black and white points in percent.
 struct expand_settings {

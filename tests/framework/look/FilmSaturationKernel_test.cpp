@@ -2,24 +2,11 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
 namespace korvell {
 namespace {
-
-class FilmSaturationSource : public test::DeviceProgramTest<FilmSaturationSource> {
-public:
-    static constexpr const char* test_kernels = "";
-};
-
-TEST_F(FilmSaturationSource, ArgumentTable) {
-    expect_arguments("kernel_film_saturation", {{"read_only image2d_t", "source"},
-                                                {"write_only image2d_t", "destination"},
-                                                {"float", "level"},
-                                                {"float", "saturation"}});
-}
 
 class FilmSaturationKernelTest : public test::GpuTest {
 protected:

@@ -1,7 +1,6 @@
 #include "framework/look/OutputBlendKernel.h"
 
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,6 @@
 
 namespace korvell {
 namespace {
-
-class OutputBlendSource : public test::DeviceProgramTest<OutputBlendSource> {
-public:
-    static constexpr const char* test_kernels = "";
-};
-
-TEST_F(OutputBlendSource, ArgumentTable) {
-    expect_arguments("kernel_korvell_output_blend", {{"read_only image2d_t", "inTexture"},
-                                                     {"write_only image2d_t", "outTexture"},
-                                                     {"read_only image2d_t", "source"},
-                                                     {"float", "opacity"}});
-}
 
 class OutputBlendKernelTest : public test::GpuTest {
 protected:

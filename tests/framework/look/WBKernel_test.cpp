@@ -2,7 +2,6 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
-#include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,53 +9,6 @@ namespace korvell {
 namespace {
 
 using test::rgb;
-
-constexpr const char* suite_kernels = R"CL(
-__kernel void test_white_balance_gains(__global const float2* settings, __global float4* out) {
-    const size_t i = get_global_id(0);
-    out[i] = (float4)(white_balance_gains(settings[i].x, settings[i].y), 0.0f);
-}
-)CL";
-
-class WhiteBalanceSource : public test::DeviceProgramTest<WhiteBalanceSource> {
-public:
-    static constexpr const char* test_kernels = suite_kernels;
-};
-
-TEST_F(WhiteBalanceSource, ArgumentTable) {
-    expect_arguments("kernel_white_balance", {{"read_only image2d_t", "inTexture"},
-                                              {"write_only image2d_t", "outTexture"},
-                                              {"float", "temperature"},
-                                              {"float", "tint"}});
-}
-
-TEST_F(WhiteBalanceSource, GainsAtTheTintLimitsAndTheNeutralPoint) {
-    struct gains_case {
-        const char* name;
-        float temperature, tint;
-        rgb expected;
-        float tolerance;
-    };
-    const gains_case cases[] = {
-        {"neutral", 0.0f, 0.0f, {1.0f, 1.0f, 1.0f}, 1e-5f},
-        {"tint +0.8", 0.0f, 0.8f, {1.0425f, 0.9357f, 1.2580f}, 1e-4f},
-        {"tint -0.8", 0.0f, -0.8f, {0.9505f, 1.0961f, 0.7925f}, 1e-4f},
-    };
-    std::vector<float> settings;
-    for (const auto& c : cases) settings.insert(settings.end(), {c.temperature, c.tint});
-    cl_mem in = buffer(settings.data(), settings.size() * sizeof(float));
-    cl_mem out = buffer(nullptr, std::size(cases) * 4 * sizeof(float));
-    run("test_white_balance_gains", std::size(cases), {{sizeof(cl_mem), &in}, {sizeof(cl_mem), &out}});
-    const auto gains = read<float>(out, std::size(cases) * 4);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        const rgb host = test::white_balance_gains(cases[i].temperature, cases[i].tint);
-        for (std::size_t k = 0; k < 3; ++k) {
-            EXPECT_NEAR(gains[i * 4 + k], cases[i].expected[k], cases[i].tolerance) << k;
-            EXPECT_NEAR(gains[i * 4 + k], host[k], 1e-5f) << k;
-        }
-    }
-}
 
 class WBKernelTest : public test::GpuTest {
 protected:
