@@ -5,14 +5,17 @@
 
 #include "gpu/kernels/opencl/cmath.h"
 
+// Powers through exp2 and log2, which cost a fraction of the full pow on CPU devices. Above a
+// curve's break the bases are positive, where the two agree to a few units in the last place.
+
 float KRVL_OVERLOADABLE gamma_forward(float x, KRVL_GammaParameters p) {
     if (x < p.lin_side_break) return x * p.lin_side_coeff;
-    return p.lin_side_slope * pow(x, p.base) - p.lin_side_offset;
+    return p.lin_side_slope * exp2(p.base * log2(x)) - p.lin_side_offset;
 }
 
 float KRVL_OVERLOADABLE gamma_inverse(float x, KRVL_GammaParameters p) {
     if (x < p.gamma_side_break) return x * (1.0f / p.lin_side_coeff);
-    return pow((x + p.lin_side_offset) * (1.0f / p.lin_side_slope), 1.0f / p.base);
+    return exp2(log2((x + p.lin_side_offset) * (1.0f / p.lin_side_slope)) * (1.0f / p.base));
 }
 
 float4 KRVL_OVERLOADABLE gamma_forward(float4 c, KRVL_GammaParameters p) {

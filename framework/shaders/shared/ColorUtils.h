@@ -6,12 +6,15 @@
 
 #include "gpu/kernels/lib.h"
 
+// The transfer curves raise only positive bases, through exp2 and log2: the full pow, with its
+// special cases, made them about three times slower on CPU devices.
+
 float srgb2rgb_transform(float c, float gamma) {
-    return c <= 0.04045f ? c / 12.92f : pow((c + 0.055f) / 1.055f, gamma);
+    return c <= 0.04045f ? c / 12.92f : exp2(gamma * log2((c + 0.055f) / 1.055f));
 }
 
 float rgb2srgb_transform(float c, float gamma) {
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * pow(c, 1.0f / gamma) - 0.055f;
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * exp2(log2(c) / gamma) - 0.055f;
 }
 
 float3 srgb2rgb_transform_r3(float3 c, float gamma) {
@@ -26,11 +29,11 @@ float3 IMPsrgb2rgb(float3 c) { return srgb2rgb_transform_r3(c, kIMP_RGB2SRGB_Gam
 float3 IMPrgb2srgb(float3 c) { return rgb2srgb_transform_r3(c, kIMP_RGB2SRGB_Gamma); }
 
 float rec709_gamma22_to_rec709_linear_channel(float x) {
-    return x < 0.081f ? x / 4.5f : pow((x + 0.099f) / 1.099f, 1.0f / 0.45f);
+    return x < 0.081f ? x / 4.5f : exp2(log2((x + 0.099f) / 1.099f) * (1.0f / 0.45f));
 }
 
 float rec709_linear_to_rec709_gamma22_channel(float x) {
-    return x < 0.018f ? 4.5f * x : 1.099f * pow(x, 0.45f) - 0.099f;
+    return x < 0.018f ? 4.5f * x : 1.099f * exp2(0.45f * log2(x)) - 0.099f;
 }
 
 float3 rec709_gamma22_to_rec709_linear(float3 c) {
