@@ -37,21 +37,8 @@ namespace {
 constexpr std::size_t frame_width = 3840, frame_height = 2160;
 constexpr float film_iso = -0.6f, film_compression_impact = 0.8f;
 
-/// Every colour channel in [0, 1], varying along both axes.
-const std::vector<float>& colour_frame() {
-    static const std::vector<float> pixels = [] {
-        std::vector<float> p(frame_width * frame_height * 4);
-        for (std::size_t y = 0; y < frame_height; ++y)
-            for (std::size_t x = 0; x < frame_width; ++x) {
-                float* c = &p[(y * frame_width + x) * 4];
-                c[0] = static_cast<float>(x) / static_cast<float>(frame_width - 1);
-                c[1] = static_cast<float>(y) / static_cast<float>(frame_height - 1);
-                const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-                c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-                c[3] = 1.0f;
-            }
-        return p;
-    }();
+const std::vector<float>& uhd_frame() {
+    static const std::vector<float> pixels = colour_frame(frame_width, frame_height);
     return pixels;
 }
 
@@ -64,7 +51,7 @@ gpu_frame make_frame() {
     TextureDesc desc;
     desc.width = frame_width;
     desc.height = frame_height;
-    return {TextureHolder::Make(bench_queue(), desc, colour_frame().data()), TextureHolder::Make(bench_queue(), desc)};
+    return {TextureHolder::Make(bench_queue(), desc, uhd_frame().data()), TextureHolder::Make(bench_queue(), desc)};
 }
 
 void set_frame_bytes(benchmark::State& state) {
@@ -117,7 +104,7 @@ struct cpu_lut {
 using pixel_function = std::function<void(const float* in, float* out)>;
 
 void cpu_apply(const pixel_function& f, std::vector<float>& out) {
-    const auto& frame = colour_frame();
+    const auto& frame = uhd_frame();
     cv::parallel_for_(cv::Range(0, static_cast<int>(frame_height)), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
             for (std::size_t x = 0; x < frame_width; ++x) {
@@ -131,7 +118,7 @@ void cpu_apply(const pixel_function& f, std::vector<float>& out) {
 float worst_difference(const std::shared_ptr<TextureHolder>& destination, const pixel_function& reference) {
     std::vector<float> gpu;
     if (destination->get_contents_vector(gpu)) return INFINITY;
-    const auto& frame = colour_frame();
+    const auto& frame = uhd_frame();
     float worst = 0.0f;
     for (std::size_t i = 0; i < gpu.size(); i += 4 * 997) {
         float expected[4];
@@ -259,7 +246,7 @@ void BM_source_boost(benchmark::State& state) {
         return;
     }
     for (std::size_t i = 0; i < out.size(); ++i)
-        if (!(out[i] >= 0.0f && out[i] <= 1.0f) || (i % 4 == 3 && out[i] != colour_frame()[i])) {
+        if (!(out[i] >= 0.0f && out[i] <= 1.0f) || (i % 4 == 3 && out[i] != uhd_frame()[i])) {
             state.SkipWithError("a colour outside [0, 1] or a changed alpha");
             return;
         }
@@ -320,7 +307,7 @@ void BM_cpu_camera_profile(benchmark::State& state) {
     }
     const cpu_lut lut(profile->get_clut()->get_texture());
     const auto lookup = camera_lookup(lut);
-    std::vector<float> out(colour_frame().size());
+    std::vector<float> out(uhd_frame().size());
     for (auto _ : state) {
         cpu_apply(lookup, out);
         benchmark::DoNotOptimize(out.data());
@@ -381,7 +368,7 @@ void BM_cpu_film_profile(benchmark::State& state) {
         state.SkipWithError("the film profile does not load");
         return;
     }
-    std::vector<float> out(colour_frame().size());
+    std::vector<float> out(uhd_frame().size());
     for (auto _ : state) {
         cpu_apply(*lookup, out);
         benchmark::DoNotOptimize(out.data());

@@ -85,29 +85,17 @@ TEST_F(CameraProfileKernelTest, ComponentsOutsideTheUnitRangeReadLikeItsEdges) {
 }
 
 TEST_F(CameraProfileKernelTest, WithoutAProfileTheSourceIsCopiedAndTheCacheSaysWhy) {
-    struct missing_case {
-        const char* name;
-        states::CLutFile profile;
-        const char* log_text; ///< nullptr: nothing is logged
-    };
-    const missing_case cases[] = {
-        {"no file named", states::CLutFile{}, nullptr},
-        {"missing file", files.camera(std::string("/LUTs/camera/missing.clut")), "Camera Profile Cache error: file"},
-        {"truncated file", files.camera(files.set.broken_cameras[0]), "Camera Profile Cache error: "},
-        {"wrong key", files.camera(files.set.broken_cameras[1]), "Camera Profile Cache error: "},
-        {"not an XMP packet", files.camera(files.set.broken_cameras[3]), "Camera Profile Cache error: "},
-    };
-    const auto pixels = test::profile_ramp(-0.2f, 1.2f);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const test::LogWatch log;
-        EXPECT_EQ(run(state_with(c.profile), pixels), pixels);
-        const std::string text = log.new_text();
-        if (c.log_text)
-            EXPECT_NE(text.find(c.log_text), std::string::npos) << text;
-        else
-            EXPECT_EQ(text.find("Camera Profile Cache"), std::string::npos) << text;
-    }
+    test::expect_copies(
+        {
+            {"no file named", states::CLutFile{}, nullptr},
+            {"missing file", files.camera(std::string("/LUTs/camera/missing.clut")), "Camera Profile Cache error: file"},
+            {"truncated file", files.camera(files.set.broken_cameras[0]), "Camera Profile Cache error: "},
+            {"wrong key", files.camera(files.set.broken_cameras[1]), "Camera Profile Cache error: "},
+            {"not an XMP packet", files.camera(files.set.broken_cameras[3]), "Camera Profile Cache error: "},
+        },
+        "Camera Profile Cache", [&](const states::CLutFile& profile, const std::vector<float>& pixels) {
+            return run(state_with(profile), pixels);
+        });
 }
 
 TEST_F(CameraProfileKernelTest, SetStateReplacesTheProfileAlsoByNone) {

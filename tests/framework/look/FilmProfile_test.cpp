@@ -182,32 +182,20 @@ TEST_F(FilmProfileKernelTest, CompressionCurveAtThePartsPointsAndBelowZero) {
 }
 
 TEST_F(FilmProfileKernelTest, WithoutAllThreeLutsTheSourceIsCopiedAndTheCacheSaysWhy) {
-    struct missing_case {
-        const char* name;
-        states::CLutFile profile;
-        const char* log_text; ///< nullptr: nothing is logged
-    };
-    const missing_case cases[] = {
-        {"no file named", states::CLutFile{}, nullptr},
-        {"missing file", files.film(std::string("/LUTs/film/missing.mlut")), "Film Profile Cache error: file"},
-        {"truncated file", files.film(files.set.broken_films[0]), "Film Profile Cache error: "},
-        {"wrong key", files.film(files.set.broken_films[1]), "Film Profile Cache error: "},
-        {"no LUT payload", files.film(files.set.broken_films[2]), "Film Profile Cache error: "},
-        {"one LUT only", files.film(1), nullptr},
-    };
-    const auto pixels = test::profile_ramp(-0.2f, 1.2f);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const test::LogWatch log;
-        FilmProfileKernel kernel(queue(), film_state(c.profile, {1.0f, -0.4f, true, 1.0f, true}), nullptr, nullptr,
-                                 false, "");
-        EXPECT_EQ(run(kernel, pixels), pixels);
-        const std::string text = log.new_text();
-        if (c.log_text)
-            EXPECT_NE(text.find(c.log_text), std::string::npos) << text;
-        else
-            EXPECT_EQ(text.find("Film Profile Cache error"), std::string::npos) << text;
-    }
+    test::expect_copies(
+        {
+            {"no file named", states::CLutFile{}, nullptr},
+            {"missing file", files.film(std::string("/LUTs/film/missing.mlut")), "Film Profile Cache error: file"},
+            {"truncated file", files.film(files.set.broken_films[0]), "Film Profile Cache error: "},
+            {"wrong key", files.film(files.set.broken_films[1]), "Film Profile Cache error: "},
+            {"no LUT payload", files.film(files.set.broken_films[2]), "Film Profile Cache error: "},
+            {"one LUT only", files.film(1), nullptr},
+        },
+        "Film Profile Cache error", [&](const states::CLutFile& profile, const std::vector<float>& pixels) {
+            FilmProfileKernel kernel(queue(), film_state(profile, {1.0f, -0.4f, true, 1.0f, true}), nullptr, nullptr,
+                                     false, "");
+            return run(kernel, pixels);
+        });
 }
 
 TEST_F(FilmProfileKernelTest, SetStateReplacesSettingsAndProfile) {

@@ -10,6 +10,8 @@
 #include "tests/platform/support/ProfileFixtures.h"
 #include "tests/support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -99,6 +101,30 @@ inline std::vector<float> profile_ramp(float lo, float hi) {
             pixels.insert(pixels.end(), {r, g, b, 0.25f + 0.75f * t});
         }
     return pixels;
+}
+
+/// A profile a kernel cannot have, and the start of the line its cache logs (none when null).
+struct missing_profile_case {
+    const char* name;
+    states::CLutFile profile;
+    const char* log_text;
+};
+
+/// Runs a profile ramp through `run`(profile, pixels) for each case: the output must be an exact
+/// copy, and the log must hold the case's line, or no line with `cache_error` when it has none.
+template <typename Run>
+void expect_copies(const std::vector<missing_profile_case>& cases, const char* cache_error, Run run) {
+    const auto pixels = profile_ramp(-0.2f, 1.2f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogWatch log;
+        EXPECT_EQ(run(c.profile, pixels), pixels);
+        const std::string text = log.new_text();
+        if (c.log_text)
+            EXPECT_NE(text.find(c.log_text), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find(cache_error), std::string::npos) << text;
+    }
 }
 
 } // namespace korvell::test
