@@ -18,12 +18,13 @@ float KRVL_OVERLOADABLE gamma_inverse(float x, KRVL_GammaParameters p) {
     return exp2(log2((x + p.lin_side_offset) * (1.0f / p.lin_side_slope)) * (1.0f / p.base));
 }
 
-float4 KRVL_OVERLOADABLE gamma_forward(float4 c, KRVL_GammaParameters p) {
-    return (float4)(gamma_forward(c.x, p), gamma_forward(c.y, p), gamma_forward(c.z, p), gamma_forward(c.w, p));
+// Colours only: every caller keeps the input's alpha.
+float3 KRVL_OVERLOADABLE gamma_forward(float3 c, KRVL_GammaParameters p) {
+    return (float3)(gamma_forward(c.x, p), gamma_forward(c.y, p), gamma_forward(c.z, p));
 }
 
-float4 KRVL_OVERLOADABLE gamma_inverse(float4 c, KRVL_GammaParameters p) {
-    return (float4)(gamma_inverse(c.x, p), gamma_inverse(c.y, p), gamma_inverse(c.z, p), gamma_inverse(c.w, p));
+float3 KRVL_OVERLOADABLE gamma_inverse(float3 c, KRVL_GammaParameters p) {
+    return (float3)(gamma_inverse(c.x, p), gamma_inverse(c.y, p), gamma_inverse(c.z, p));
 }
 
 #endif
