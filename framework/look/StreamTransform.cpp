@@ -37,8 +37,8 @@ void StreamTransform::process() {
     const bool loaded = lut_texture_ != nullptr;
 
     const auto& luts = space_.transform_lut;
-    const bool rule = loaded && direction_ == forward && luts.is_identity == 0 ? luts.forward.enabled != 0
-                                                                               : luts.inverse.enabled != 0;
+    const bool rule = (loaded && direction_ == forward && luts.is_identity == 0) ? luts.forward.enabled != 0
+                                                                                 : luts.inverse.enabled != 0;
     // The LUT the cache picked for the direction: without it the bound texture is the zero
     // placeholder, and reading it would blacken the frame.
     const bool picked = (direction_ == inverse && luts.inverse.enabled) || (direction_ == forward && luts.forward.enabled);
