@@ -62,14 +62,6 @@ inline float log_inverse(float x, const KRVL_LogParameters& p) {
            p.log_side_offset;
 }
 
-/// Sets the number of floats a LUT description holds, where the description carries that count
-/// (it comes with the stream-input catalogue).
-template <typename Part>
-void set_data_length(Part& part, std::uint64_t floats) {
-    if constexpr (requires { part.data_length; }) part.data_length = floats;
-    if constexpr (requires { part.length; }) part.length = floats;
-}
-
 using colour_function = std::function<std::array<float, 3>(float, float, float)>;
 
 /// An enabled LUT description of n^3 RGBA entries (n >= 2), red fastest: entry i of an axis holds
@@ -93,7 +85,7 @@ inline KRVL_LutParameters lut_part(std::uint32_t n, const colour_function& f, fl
     part.size = n;
     part.channels = 4;
     part.data = data;
-    set_data_length(part, floats);
+    part.length = floats;
     return part;
 }
 

@@ -1,16 +1,15 @@
-// The input and profile kernels on a UHD frame, each against the pass kernel (one read and one
-// write of the frame on the device) in the same run; the camera and film profile lookups also
-// against a multi-threaded CPU trilinear lookup (cv::parallel_for_) of the same LUTs. Profiles
-// are 64-entry cubes, as real profile files hold; the input transform's LUT has 65 entries, as
-// the built-in ones.
-#include "bench/gpu/GpuBench.h"
+// The input and profile kernels on Full HD and UHD frames; the camera and film profile lookups
+// also against a multi-threaded CPU trilinear lookup (cv::parallel_for_) of the same LUTs. The
+// pass kernel and memcpy of the same frames run in the same program (Bandwidth_bench.cpp).
+// Profiles are 64-entry cubes, as real profile files hold; the input transform's LUT has 65
+// entries, as the built-in ones.
+#include "bench/framework/look/LookBench.h"
 #include "core/State.h"
 #include "framework/look/CLutNormalize.h"
 #include "framework/look/CameraProfile.h"
 #include "framework/look/FilmProfile.h"
 #include "framework/look/SourceBoost.h"
 #include "framework/look/StreamTransform.h"
-#include "gpu/PassKernel.h"
 #include "gpu/CLut.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/stream_lut_cache.h"
@@ -34,29 +33,14 @@
 namespace korvell::bench {
 namespace {
 
-constexpr std::size_t frame_width = 3840, frame_height = 2160;
 constexpr float film_iso = -0.6f, film_compression_impact = 0.8f;
 
-const std::vector<float>& uhd_frame() {
-    static const std::vector<float> pixels = colour_frame(frame_width, frame_height);
-    return pixels;
-}
-
-struct gpu_frame {
-    std::shared_ptr<TextureHolder> source;
-    std::shared_ptr<TextureHolder> destination;
+/// The frame size a benchmark runs at: its two arguments.
+struct frame_size {
+    std::size_t width, height;
+    explicit frame_size(const benchmark::State& state)
+        : width(static_cast<std::size_t>(state.range(0))), height(static_cast<std::size_t>(state.range(1))) {}
 };
-
-gpu_frame make_frame() {
-    TextureDesc desc;
-    desc.width = frame_width;
-    desc.height = frame_height;
-    return {TextureHolder::Make(bench_queue(), desc, uhd_frame().data()), TextureHolder::Make(bench_queue(), desc)};
-}
-
-void set_frame_bytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
-}
 
 /// A 3D LUT's texels (n^3 RGBA, red fastest) and a trilinear read of them.
 struct cpu_lut {
@@ -103,22 +87,23 @@ struct cpu_lut {
 
 using pixel_function = std::function<void(const float* in, float* out)>;
 
-void cpu_apply(const pixel_function& f, std::vector<float>& out) {
-    const auto& frame = uhd_frame();
-    cv::parallel_for_(cv::Range(0, static_cast<int>(frame_height)), [&](const cv::Range& rows) {
+void cpu_apply(const pixel_function& f, const frame_size& size, std::vector<float>& out) {
+    const auto& frame = look_frame(size.width, size.height);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(size.height)), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
-            for (std::size_t x = 0; x < frame_width; ++x) {
-                const std::size_t at = (static_cast<std::size_t>(y) * frame_width + x) * 4;
+            for (std::size_t x = 0; x < size.width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * size.width + x) * 4;
                 f(&frame[at], &out[at]);
             }
     });
 }
 
 /// The largest difference between the device's result and `reference` over every 997th pixel.
-float worst_difference(const std::shared_ptr<TextureHolder>& destination, const pixel_function& reference) {
+float worst_difference(const std::shared_ptr<TextureHolder>& destination, const frame_size& size,
+                       const pixel_function& reference) {
     std::vector<float> gpu;
     if (destination->get_contents_vector(gpu)) return INFINITY;
-    const auto& frame = uhd_frame();
+    const auto& frame = look_frame(size.width, size.height);
     float worst = 0.0f;
     for (std::size_t i = 0; i < gpu.size(); i += 4 * 997) {
         float expected[4];
@@ -170,23 +155,27 @@ State film_state() {
 }
 
 /// Checks the kernel's result against `reference`, then times runs until the queue has finished.
-void time_kernel(benchmark::State& state, Kernel& kernel, const gpu_frame& frame, const pixel_function& reference,
+void time_kernel(benchmark::State& state, Kernel& kernel, const frame_size& size, const pixel_function& reference,
                  float tolerance) {
     kernel.process();
-    const float worst = worst_difference(frame.destination, reference);
+    const float worst = worst_difference(kernel.get_destination(), size, reference);
     if (!(worst <= tolerance)) {
         state.SkipWithError("the kernel and its reference disagree");
         return;
     }
     for (auto _ : state) kernel.process();
     state.counters["max_difference"] = worst;
-    set_frame_bytes(state);
+    set_frame_bytes(state, size.width, size.height);
 }
 
-void BM_pass_kernel(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
-    PassKernel pass(bench_queue(), frame.source, frame.destination, true, "");
-    time_kernel(state, pass, frame, [](const float* in, float* out) { std::copy(in, in + 4, out); }, 0.0f);
+/// Times the CPU version of a kernel over the whole frame.
+void time_cpu(benchmark::State& state, const frame_size& size, const pixel_function& f) {
+    std::vector<float> out(look_frame(size.width, size.height).size());
+    for (auto _ : state) {
+        cpu_apply(f, size, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_frame_bytes(state, size.width, size.height);
 }
 
 /// Log and gamma curves inverted, then a 65-entry LUT: the input transform of a camera log space.
@@ -205,7 +194,8 @@ SpaceDescriptor input_space() {
 }
 
 void BM_stream_transform(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
+    const frame_size size(state);
+    const auto frame = make_look_textures(bench_queue(), size.width, size.height);
     const SpaceDescriptor space = input_space();
     StreamTransform kernel(bench_queue(), frame.source, frame.destination, space, 1, 1.0f, true, "");
     const auto lut = stream_lut_cache_instance().get_lut(bench_queue(), space, 1);
@@ -216,7 +206,7 @@ void BM_stream_transform(benchmark::State& state) {
     const cpu_lut table(lut->get_texture());
     const auto& curves = space.transform_func.cs_params;
     time_kernel(
-        state, kernel, frame,
+        state, kernel, size,
         [&](const float* in, float* out) {
             float c[3];
             for (int k = 0; k < 3; ++k) c[k] = test::log_inverse(test::gamma_inverse(in[k], curves.gamma), curves.log);
@@ -228,7 +218,8 @@ void BM_stream_transform(benchmark::State& state) {
 }
 
 void BM_source_boost(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
+    const frame_size size(state);
+    const auto frame = make_look_textures(bench_queue(), size.width, size.height);
     State settings;
     auto& developer = settings.input.developer;
     developer.enabled = true;
@@ -246,19 +237,20 @@ void BM_source_boost(benchmark::State& state) {
         return;
     }
     for (std::size_t i = 0; i < out.size(); ++i)
-        if (!(out[i] >= 0.0f && out[i] <= 1.0f) || (i % 4 == 3 && out[i] != uhd_frame()[i])) {
+        if (!(out[i] >= 0.0f && out[i] <= 1.0f) || (i % 4 == 3 && out[i] != look_frame(size.width, size.height)[i])) {
             state.SkipWithError("a colour outside [0, 1] or a changed alpha");
             return;
         }
     for (auto _ : state) kernel.process();
-    set_frame_bytes(state);
+    set_frame_bytes(state, size.width, size.height);
 }
 
 void BM_film_normalize(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
+    const frame_size size(state);
+    const auto frame = make_look_textures(bench_queue(), size.width, size.height);
     FilmNormalizeKernel kernel(bench_queue(), frame.source, frame.destination, false, true, "");
     time_kernel(
-        state, kernel, frame,
+        state, kernel, size,
         [](const float* in, float* out) {
             for (int k = 0; k < 3; ++k) {
                 const float x = in[k];
@@ -288,7 +280,8 @@ std::shared_ptr<CameraProfile> camera_profile() {
 }
 
 void BM_camera_profile(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
+    const frame_size size(state);
+    const auto frame = make_look_textures(bench_queue(), size.width, size.height);
     CameraProfileKernel kernel(bench_queue(), camera_state(), frame.source, frame.destination, true, "");
     const auto profile = camera_profile();
     if (!profile || !profile->get_clut()) {
@@ -296,7 +289,7 @@ void BM_camera_profile(benchmark::State& state) {
         return;
     }
     const cpu_lut lut(profile->get_clut()->get_texture());
-    time_kernel(state, kernel, frame, camera_lookup(lut), 1e-4f);
+    time_kernel(state, kernel, size, camera_lookup(lut), 1e-4f);
 }
 
 void BM_cpu_camera_profile(benchmark::State& state) {
@@ -306,13 +299,7 @@ void BM_cpu_camera_profile(benchmark::State& state) {
         return;
     }
     const cpu_lut lut(profile->get_clut()->get_texture());
-    const auto lookup = camera_lookup(lut);
-    std::vector<float> out(uhd_frame().size());
-    for (auto _ : state) {
-        cpu_apply(lookup, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    set_frame_bytes(state);
+    time_cpu(state, frame_size(state), camera_lookup(lut));
 }
 
 /// The film profile kernel's steps on the CPU, for the settings of film_state().
@@ -352,14 +339,15 @@ std::optional<film_lookup> film_luts() {
 }
 
 void BM_film_profile(benchmark::State& state) {
-    const gpu_frame frame = make_frame();
+    const frame_size size(state);
+    const auto frame = make_look_textures(bench_queue(), size.width, size.height);
     FilmProfileKernel kernel(bench_queue(), film_state(), frame.source, frame.destination, true, "");
     const auto lookup = film_luts();
     if (!lookup) {
         state.SkipWithError("the film profile does not load");
         return;
     }
-    time_kernel(state, kernel, frame, *lookup, 1e-4f);
+    time_kernel(state, kernel, size, *lookup, 1e-4f);
 }
 
 void BM_cpu_film_profile(benchmark::State& state) {
@@ -368,22 +356,16 @@ void BM_cpu_film_profile(benchmark::State& state) {
         state.SkipWithError("the film profile does not load");
         return;
     }
-    std::vector<float> out(uhd_frame().size());
-    for (auto _ : state) {
-        cpu_apply(*lookup, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    set_frame_bytes(state);
+    time_cpu(state, frame_size(state), *lookup);
 }
 
-BENCHMARK(BM_pass_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_stream_transform)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_source_boost)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_film_normalize)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_camera_profile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cpu_camera_profile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_film_profile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cpu_film_profile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stream_transform)->Apply(frame_sizes);
+BENCHMARK(BM_source_boost)->Apply(frame_sizes);
+BENCHMARK(BM_film_normalize)->Apply(frame_sizes);
+BENCHMARK(BM_camera_profile)->Apply(frame_sizes);
+BENCHMARK(BM_cpu_camera_profile)->Apply(frame_sizes);
+BENCHMARK(BM_film_profile)->Apply(frame_sizes);
+BENCHMARK(BM_cpu_film_profile)->Apply(frame_sizes);
 
 } // namespace
 } // namespace korvell::bench
