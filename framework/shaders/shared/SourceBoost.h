@@ -73,7 +73,7 @@ __kernel void kernel_korvell_source_boost(read_texture2d inTexture, write_textur
                            un_boost_luma(rgb.z, base_line, -s));
         rgb = clamp(rgb, 0.0f, 1.0f);
         // The unchanged colour with the luma of the boosted one.
-        rgb_color = blend((float4)(rgb_color, 1.0f), (float4)(rgb, 1.0f), KRVL_Luminosity, (float4)(1.0f)).xyz;
+        rgb_color = blend(rgb_color, rgb, KRVL_Luminosity, 1.0f);
         rgb = mix(rgb_color, rgb, gain_color);
         float3 yuv = IMPrgb2yuv_n(rgb);
         const float cb = 5.0f * color_boost + 0.00001f;

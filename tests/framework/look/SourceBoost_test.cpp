@@ -5,6 +5,7 @@
 #include "tests/framework/look/ProfileKernelFixture.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/HostBlend.h"
 #include "tests/gpu/HostSampling.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +55,6 @@ double boost_luma(double x, double base_line, double s, bool inverse) {
     return t + base;
 }
 
-double lum(const rgb& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; }
-
-/// The luminosity blend's colour clip: out-of-range colours pulled towards their luminance.
-rgb clip_color(rgb c) {
-    const double l = lum(c);
-    const double n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
-    if (x > n) {
-        if (n < 0.0 && l > n)
-            for (double& v : c) v = l + (v - l) * l / (l - n);
-        if (x > 1.0 && x > l)
-            for (double& v : c) v = l + (v - l) * (1.0 - l) / (x - l);
-    }
-    return c;
-}
-
 /// The source boost's steps on the host.
 rgb boost_model(rgb c, const boost_settings& s) {
     if (s.developer) {
@@ -78,10 +64,11 @@ rgb boost_model(rgb c, const boost_settings& s) {
         const rgb unchanged = c;
         for (double& v : c) v = std::clamp(boost_luma(v, base_line, std::fabs(k), k < 0.0), 0.0, 1.0);
         // The unchanged colour carrying the boosted one's luma.
-        rgb colour = unchanged;
-        const double shift = lum(c) - lum(unchanged);
-        for (double& v : colour) v += shift;
-        colour = clip_color(colour);
+        const auto single = [](const rgb& v) {
+            return std::array<float, 3>{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+        };
+        const auto blended = test::blend(single(unchanged), single(c), test::blend_modes::Luminosity, 1.0f);
+        const rgb colour{blended[0], blended[1], blended[2]};
         for (int i = 0; i < 3; ++i) c[i] = colour[i] + (c[i] - colour[i]) * gain_color;
         const double y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
         double u = -0.14713 * c[0] - 0.28886 * c[1] + 0.436 * c[2];
