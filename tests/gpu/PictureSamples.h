@@ -21,9 +21,9 @@ using picture_bytes = std::vector<std::uint8_t>;
 
 inline picture_bytes text_bytes(const std::string& text) { return picture_bytes(text.begin(), text.end()); }
 
-inline picture_bytes encoded(const cv::Mat& picture, const char* extension) {
+inline picture_bytes encoded(const cv::Mat& picture, const char* extension, const std::vector<int>& parameters = {}) {
     picture_bytes bytes;
-    EXPECT_TRUE(cv::imencode(extension, picture, bytes)) << extension;
+    EXPECT_TRUE(cv::imencode(extension, picture, bytes, parameters)) << extension;
     return bytes;
 }
 

@@ -227,12 +227,15 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
     const char* const not_ours = "TextureInput: the image bytes are not a PNG or TIFF picture";
     const char* const undecodable = "TextureInput: the image bytes could not be decoded";
     const cv::Mat picture16 = lut16_picture();
+    cv::Mat picture_float;
+    picture16.convertTo(picture_float, CV_32FC3, 1.0 / 65536.0);
     struct untrusted_case {
         const char* name;
         picture_bytes bytes;
         bool square_lut;
         int code;
         const char* message; // the start of the message; nullptr for a texture
+        cv::Mat source = {}; // a texture's picture, blue first
     };
     const untrusted_case cases[] = {
         {"DICOM preamble", test::dicom_preamble(), false, 400, not_ours},
@@ -272,7 +275,10 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
         {"TIFF with more entries than bytes",
          [] { auto b = test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}}); b[8] = 200; return b; }(),
          false, 400, undecodable},
-        {"valid 16-bit PNG LUT", test::encoded(picture16, ".png"), true, 0, nullptr},
+        {"valid 16-bit PNG LUT", test::encoded(picture16, ".png"), true, 0, nullptr, picture16},
+        // Uncompressed: OpenCV writes float TIFF as lossy LogLuv by default.
+        {"valid float TIFF LUT", test::encoded(picture_float, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, 1}), true, 0,
+         nullptr, picture_float},
     };
     const auto load = [&](const untrusted_case& c, std::shared_ptr<TextureHolder>& texture) {
         if (c.square_lut) {
@@ -300,14 +306,17 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
         EXPECT_EQ(texture->get_width(), 8u);
         const auto texels = contents<float>(texture);
         ASSERT_EQ(texels.size(), 8u * 8u * 4u);
+        // 16-bit values v become v / 65536 with alpha 65535 / 65536; floats stay, alpha 1.
+        const bool sixteen = c.source.depth() == CV_16U;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                const cv::Vec3w bgr = picture16.at<cv::Vec3w>(y, x);
                 const float* t = &texels[static_cast<std::size_t>((y * 8 + x) * 4)];
-                EXPECT_EQ(t[0], bgr[2] / 65536.0f);
-                EXPECT_EQ(t[1], bgr[1] / 65536.0f);
-                EXPECT_EQ(t[2], bgr[0] / 65536.0f);
-                EXPECT_EQ(t[3], 65535.0f / 65536.0f);
+                for (int k = 0; k < 3; ++k) {
+                    const float v = sixteen ? c.source.at<cv::Vec3w>(y, x)[2 - k] / 65536.0f
+                                            : c.source.at<cv::Vec3f>(y, x)[2 - k];
+                    EXPECT_EQ(t[k], v) << x << "," << y << " channel " << k;
+                }
+                EXPECT_EQ(t[3], sixteen ? 65535.0f / 65536.0f : 1.0f);
             }
     }
 
