@@ -64,7 +64,8 @@ struct strand_point {
     double x, y;
 };
 
-/// A path of smoothly changing curvature from `start`, ending early near the canvas border.
+/// A path of smoothly changing curvature from `start`. Near the canvas border it turns back
+/// towards the middle, as a strand lying on the film curls; it ends only at `margin`.
 std::vector<strand_point> curved_path(Random& random, strand_point start, double heading, double length,
                                       double turning, double size, double margin) {
     const SmoothNoise bend(random, length / 3.0, length);
@@ -73,7 +74,14 @@ std::vector<strand_point> curved_path(Random& random, strand_point start, double
     double angle = heading;
     for (double s = 0.0; s < length; s += step) {
         angle += step * (turning / length) * (1.0 + 1.6 * bend.at(s));
-        const strand_point next{path.back().x + step * std::cos(angle), path.back().y + step * std::sin(angle)};
+        const strand_point& here = path.back();
+        const double room = std::min({here.x, here.y, size - here.x, size - here.y}) - margin;
+        if (room < 2.0 * margin) {
+            const double towards = std::atan2(size / 2.0 - here.y, size / 2.0 - here.x);
+            const double miss = std::remainder(towards - angle, 2.0 * std::numbers::pi);
+            angle += step * miss * (1.0 - std::max(0.0, room) / (2.0 * margin)) / margin;
+        }
+        const strand_point next{here.x + step * std::cos(angle), here.y + step * std::sin(angle)};
         if (next.x < margin || next.y < margin || next.x > size - margin || next.y > size - margin) break;
         path.push_back(next);
     }
@@ -96,30 +104,39 @@ void draw_strand(cv::Mat& canvas, Random& random, const std::vector<strand_point
     }
 }
 
-/// An irregular blob: a star-shaped outline whose radius wanders with a few harmonics.
+/// An irregular particle: a polygon of a few random corners whose edges are broken up further,
+/// filled with a mottled grey.
 void draw_blob(cv::Mat& canvas, const cv::Mat& texture, Random& random, double cx, double cy, double radius,
                double brightness) {
-    double amplitude[8], phase[8];
-    for (int k = 2; k < 8; ++k) {
-        amplitude[k] = random.uniform(0.0, 0.2) / std::sqrt(k - 1.0);
-        phase[k] = random.uniform(0.0, 2.0 * std::numbers::pi);
-    }
-    const double stretch = random.uniform(0.6, 1.0);
+    const int corners = random.integer(6, 12);
+    const double stretch = random.uniform(0.55, 1.0);
     const double axis = random.uniform(0.0, std::numbers::pi);
-    std::vector<cv::Point> outline;
-    for (int i = 0; i < 180; ++i) {
-        const double a = 2.0 * std::numbers::pi * i / 180.0;
-        double r = 1.0;
-        for (int k = 2; k < 8; ++k) r += amplitude[k] * std::cos(k * a + phase[k]);
-        const double u = radius * r * std::cos(a), v = radius * r * std::sin(a) * stretch;
-        outline.emplace_back(static_cast<int>(std::lround(4 * (cx + u * std::cos(axis) - v * std::sin(axis)))),
-                             static_cast<int>(std::lround(4 * (cy + u * std::sin(axis) + v * std::cos(axis)))));
+    std::vector<strand_point> outline;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2.0 * std::numbers::pi * (i + random.uniform(-0.35, 0.35)) / corners;
+        const double r = radius * random.uniform(0.55, 1.15);
+        const double u = r * std::cos(a), v = r * std::sin(a) * stretch;
+        outline.push_back({cx + u * std::cos(axis) - v * std::sin(axis), cy + u * std::sin(axis) + v * std::cos(axis)});
     }
+    // Two rounds of midpoint displacement make the edges ragged.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<strand_point> finer;
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const strand_point a = outline[i], b = outline[(i + 1) % outline.size()];
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double push = random.uniform(-0.14, 0.14);
+            finer.push_back(a);
+            finer.push_back({(a.x + b.x) / 2.0 - dy * push, (a.y + b.y) / 2.0 + dx * push});
+        }
+        outline = std::move(finer);
+    }
+    std::vector<cv::Point> polygon;
+    for (const strand_point& p : outline)
+        polygon.emplace_back(static_cast<int>(std::lround(4 * p.x)), static_cast<int>(std::lround(4 * p.y)));
     cv::Mat shape(canvas.size(), CV_8UC1, cv::Scalar(0));
-    const cv::Point* contours[] = {outline.data()};
-    const int sizes[] = {static_cast<int>(outline.size())};
+    const cv::Point* contours[] = {polygon.data()};
+    const int sizes[] = {static_cast<int>(polygon.size())};
     cv::fillPoly(shape, contours, sizes, 1, cv::Scalar(255), cv::LINE_8, 2);
-    // Dust is denser in its middle than at its frayed rim.
     cv::Mat inside = texture * brightness;
     inside.copyTo(canvas, shape);
 }
@@ -132,7 +149,7 @@ cv::Mat draw_dust(const assets::picture_set_info& set, Random& random) {
     const double big = size * factor;
     return clear_of_border("dust", [&] {
         cv::Mat canvas(size * factor, size * factor, CV_32FC1, cv::Scalar(0));
-        const cv::Mat texture = smooth_field(random, canvas.cols, canvas.rows, 6) * 0.3 + 0.7;
+        const cv::Mat texture = smooth_field(random, canvas.cols, canvas.rows, 9) * 0.4 + 0.6;
         const double brightness = random.uniform(0.55, 1.0);
         const double cx = big * (0.5 + random.uniform(-0.06, 0.06));
         const double cy = big * (0.5 + random.uniform(-0.06, 0.06));
@@ -153,7 +170,7 @@ cv::Mat draw_dust(const assets::picture_set_info& set, Random& random) {
                                           random.uniform(-2.0, 2.0), big, big * 0.08);
             draw_strand(canvas, random, path, factor * random.uniform(0.6, 1.2), brightness * 0.9);
         }
-        return finish(canvas, factor, 0.5);
+        return finish(canvas, factor, 0.4);
     });
 }
 
@@ -169,8 +186,8 @@ cv::Mat draw_hair(const assets::picture_set_info& set, Random& random) {
         // Strands that hit the border early are too short to read as hairs.
         for (int attempt = 0; attempt < 16 && path.size() < static_cast<std::size_t>(big * 0.7); ++attempt) {
             const strand_point start{big * random.uniform(0.2, 0.8), big * random.uniform(0.2, 0.8)};
-            path = curved_path(random, start, random.uniform(0.0, 2.0 * std::numbers::pi), big * random.uniform(0.6, 1.4),
-                               random.uniform(-3.0, 3.0), big, big * 0.08);
+            path = curved_path(random, start, random.uniform(0.0, 2.0 * std::numbers::pi), big * random.uniform(0.8, 2.0),
+                               random.uniform(-5.0, 5.0), big, big * 0.06);
         }
         draw_strand(canvas, random, path, factor * width_scale * random.uniform(0.8, 2.0), brightness);
         if (random.chance(0.25) && path.size() > 40) {
