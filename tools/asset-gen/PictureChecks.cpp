@@ -1,5 +1,6 @@
 #include "tools/asset-gen/PictureChecks.h"
 
+#include "framework/assets/PngHeader.h"
 #include "tools/asset-gen/Pictures.h"
 
 #include <cmath>
@@ -83,15 +84,12 @@ void check_picture(const assets::picture_set_info& set, int index, const cv::Mat
 }
 
 void check_png(const assets::picture_set_info& set, int index, const std::vector<std::uint8_t>& png) {
-    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (png.size() < 33 || !std::equal(signature, signature + 8, png.begin())) fail(set, index, "not a PNG");
-    const auto be32 = [&](std::size_t at) {
-        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
-               std::uint32_t{png[at + 3]};
-    };
-    if (be32(16) != static_cast<std::uint32_t>(set.width) || be32(20) != static_cast<std::uint32_t>(set.height))
+    const auto header = assets::read_png_header(png.data(), png.size());
+    if (!header) fail(set, index, "not a PNG");
+    if (header->width != static_cast<std::uint32_t>(set.width) || header->height != static_cast<std::uint32_t>(set.height))
         fail(set, index, "PNG size differs");
-    if (png[24] != 8 || png[25] != colour_type(set) || png[28] != 0) fail(set, index, "PNG depth, colour type or interlace");
+    if (header->bit_depth != 8 || header->colour_type != colour_type(set) || header->interlace != 0)
+        fail(set, index, "PNG depth, colour type or interlace");
 }
 
 } // namespace korvell::asset_gen

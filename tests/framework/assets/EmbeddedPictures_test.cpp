@@ -1,6 +1,6 @@
 #include "framework/assets/EmbeddedPictures.h"
 
-#include "tests/framework/PngHeader.h"
+#include "framework/assets/PngHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(EmbeddedPictures, EverySetHoldsItsPicturesInTheModuleLayout) {
             const embedded_image image = embedded_picture(set, i);
             ASSERT_NE(image.data, nullptr);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.data) % 16, 0u);
-            const auto header = test::read_png_header(image.data, image.count);
+            const auto header = assets::read_png_header(image.data, image.count);
             ASSERT_TRUE(header.has_value());
             EXPECT_EQ(header->width, static_cast<std::uint32_t>(expected.width));
             EXPECT_EQ(header->height, static_cast<std::uint32_t>(expected.height));

@@ -2,7 +2,7 @@
 
 #include "framework/assets/EmbeddedPictures.h"
 #include "tests/framework/DecodedPicture.h"
-#include "tests/framework/PngHeader.h"
+#include "framework/assets/PngHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(DamageImageLists, GroupsInListOrder) {
             for (std::size_t i = 0; i < group.count; ++i, ++index) {
                 SCOPED_TRACE(index);
                 const std::vector<std::uint8_t>& png = (*c.images)[index];
-                const auto header = test::read_png_header(png.data(), png.size());
+                const auto header = assets::read_png_header(png.data(), png.size());
                 ASSERT_TRUE(header.has_value());
                 EXPECT_EQ(header->width, group.width);
                 EXPECT_EQ(header->height, group.height);

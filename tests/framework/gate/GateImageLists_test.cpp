@@ -4,7 +4,7 @@
 #include "framework/gate/GatePictureTables.h"
 #include "framework/gate/OverscanBundleDefinitions.h"
 #include "tests/framework/DecodedPicture.h"
-#include "tests/framework/PngHeader.h"
+#include "framework/assets/PngHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(GateImageLists, EveryPictureHasItsGatesSizeAndTheEmbeddedBytes) {
             const assets::picture_set source = source_of(gate, list);
             for (std::size_t i = 0; i < images.size(); ++i) {
                 SCOPED_TRACE(i);
-                const auto header = test::read_png_header(images[i].data(), images[i].size());
+                const auto header = assets::read_png_header(images[i].data(), images[i].size());
                 ASSERT_TRUE(header.has_value());
                 EXPECT_EQ(header->width, is_strip(list) ? sizes[gate].strip_width : sizes[gate].scan_width);
                 EXPECT_EQ(header->height, sizes[gate].scan_height);

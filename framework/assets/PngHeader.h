@@ -1,13 +1,11 @@
 #pragma once
 
-// Reads the image header of a PNG file, the way the built-in picture tests check each picture
-// without decoding it.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace korvell::test {
+namespace korvell::assets {
 
 struct png_header {
     std::uint32_t width;
@@ -18,7 +16,8 @@ struct png_header {
     int interlace;
 };
 
-/// The IHDR fields, or nothing when the bytes do not start with a PNG signature and IHDR.
+/// The IHDR fields of a PNG file, read without decoding it; nothing when the bytes do not start
+/// with the PNG signature and an IHDR chunk.
 inline std::optional<png_header> read_png_header(const std::uint8_t* bytes, std::size_t size) {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!bytes || size < 33) return std::nullopt;
@@ -33,4 +32,4 @@ inline std::optional<png_header> read_png_header(const std::uint8_t* bytes, std:
     return png_header{be32(16), be32(20), bytes[24], bytes[25], bytes[28]};
 }
 
-} // namespace korvell::test
+} // namespace korvell::assets
