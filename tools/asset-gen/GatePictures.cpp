@@ -27,9 +27,9 @@ struct shape_look {
 
 shape_look look_of(int style) {
     switch (style) {
-    case assets::shape_sharp: return {1.2, 0.8, 0.35, 0.15, 4};
-    case assets::shape_rounded: return {2.2, 1.5, 0.5, 0.25, 7};
-    default: return {1.6, 1.2, 0.45, 0.2, 6};
+    case assets::shape_sharp: return {1.2, 1.2, 0.5, 0.2, 6};
+    case assets::shape_rounded: return {2.2, 2.0, 0.7, 0.3, 9};
+    default: return {1.6, 1.7, 0.6, 0.25, 8};
     }
 }
 
