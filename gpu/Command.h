@@ -13,6 +13,9 @@ struct Command;
 
 class TextureHolder;
 
+/// The wait flag of kernels built without a caller's: enqueue and return. Process-wide and fixed.
+inline constexpr bool default_wait_until_completed = false;
+
 /// GPU work on one OpenCL command queue, optionally waiting until the device has finished each
 /// run. Copies share their state.
 class Command : public std::enable_shared_from_this<Command> {
@@ -30,6 +33,8 @@ public:
 
     /// The queue given at construction; kernels hand it to the sub-kernels they make.
     const void* get_command_queue() const;
+    /// The OpenCL context of that queue: textures belong to it, not to the queue.
+    const void* get_context() const;
     /// A new float32 RGBA read-write texture on this queue: 3D when depth is 2 or more, else 1D
     /// when height is 1, else 2D. Throws texture::memory_exception.
     std::shared_ptr<TextureHolder> make_texture(std::uint64_t width, std::uint64_t height, std::uint64_t depth) const;

@@ -11,7 +11,7 @@ Kernel::Kernel(const void* command_queue, const std::string& kernel_name, const 
                const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                const std::string& library_path)
     : Function(command_queue, kernel_name, wait_until_completed, library_path),
-      kernel_impl_(std::make_shared<impl::Kernel>(impl::Kernel{source, destination, nullptr})) {}
+      kernel_impl_(std::make_shared<impl::Kernel>(impl::Kernel{source, destination, nullptr, nullptr})) {}
 
 Kernel::~Kernel() = default;
 
@@ -59,5 +59,9 @@ CommandEncoder::Size Kernel::get_encoder_size() const {
 }
 
 void Kernel::set_aux_texture(const std::shared_ptr<TextureHolder>& texture) { kernel_impl_->aux_texture = texture; }
+
+void Kernel::set_region(const std::shared_ptr<const Region>& region) { kernel_impl_->region = region; }
+
+const std::shared_ptr<const Kernel::Region>& Kernel::get_region() const { return kernel_impl_->region; }
 
 } // namespace korvell

@@ -2,6 +2,7 @@
 
 #include "gpu/Function.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ struct Kernel;
 /// are not shared between threads.
 class Kernel : public Function {
 public:
+    /// The part of the frame a kernel works on, in fractions of the full frame: origin x, origin
+    /// y, width, height, then two float pairs that the halation and bloom kernels read.
+    using Region = std::array<float, 8>;
+
     Kernel(const void* command_queue, const std::string& kernel_name, const std::shared_ptr<TextureHolder>& source,
            const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
            const std::string& library_path);
@@ -60,6 +65,11 @@ public:
     virtual CommandEncoder::Size get_encoder_size() const;
 
     void set_aux_texture(const std::shared_ptr<TextureHolder>& texture);
+
+    /// The region handle, shared by the kernels of one chain; empty (the default) is the whole
+    /// frame. The render path never sets one.
+    void set_region(const std::shared_ptr<const Region>& region);
+    const std::shared_ptr<const Region>& get_region() const;
 
     /// Sets extra arguments when a plain Kernel runs as a sub-step; its returned size is ignored.
     std::function<CommandEncoder::Size(CommandEncoder&)> encode_handler;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 namespace korvell {
@@ -12,6 +13,7 @@ struct Kernel {
     std::shared_ptr<TextureHolder> source;
     std::shared_ptr<TextureHolder> destination;
     std::shared_ptr<TextureHolder> aux_texture;
+    std::shared_ptr<const std::array<float, 8>> region;
 };
 
 } // namespace korvell::impl

@@ -6,7 +6,7 @@
 #include "gpu/kernels/resample.h"
 
 /// The colour of `image` at destination texel gid through one KRVL_InterpolationMode read.
-float4 interpolated_color(__read_only image2d_t image, int2 destination_size, int2 gid, int int_mode) {
+float4 interpolated_color(read_texture2d image, int2 destination_size, int2 gid, int int_mode) {
     switch (int_mode) {
     case KRVL_Bicubic: return bicubic_sampled_color(image, destination_size, gid);
     case KRVL_Smooth_Bicubic: return smooth_bicubic_sampled_color(image, destination_size, gid);
@@ -17,9 +17,9 @@ float4 interpolated_color(__read_only image2d_t image, int2 destination_size, in
 
 /// The mask's red, green and blue weight the final mix per channel, its alpha the mode's opacity;
 /// without a mask every weight is `opacity`.
-__kernel void kernel_blend(__read_only image2d_t source, __write_only image2d_t destination,
-                           __read_only image2d_t overlay, uint has_mask, float opacity, int mode, int int_mode,
-                           __read_only image2d_t mask) {
+__kernel void kernel_blend(read_texture2d source, write_texture2d destination,
+                           read_texture2d overlay, uint has_mask, float opacity, int mode, int int_mode,
+                           read_texture2d mask) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     const float4 base = interpolated_color(source, tex.size, tex.gid, int_mode);

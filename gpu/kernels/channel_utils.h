@@ -56,7 +56,7 @@ float krvl_channel_transform(float v, float slope, float offset, int direction, 
 }
 
 /// `direction` is a KRVL_TransformDirection, `trtype` a KRVL_TransformType.
-__kernel void image_to_one_channel(__read_only image2d_t source, __global float* channel, int channel_w,
+__kernel void image_to_one_channel(read_texture2d source, __global float* channel, int channel_w,
                                    int channel_h, int channel_index, float slope, float offset, uint transform,
                                    int direction, int trtype) {
     const int x = get_global_id(0);
@@ -69,12 +69,12 @@ __kernel void image_to_one_channel(__read_only image2d_t source, __global float*
 
 /// Replaces one channel of `image` in place. One read_write image rather than the same image bound
 /// as read-only and write-only (undefined in OpenCL); each work item touches only its own texel.
-__kernel void one_channel_to_image(__read_write image2d_t image, __global const float* channel, int channel_w,
+__kernel void one_channel_to_image(read_write_texture2d image, __global const float* channel, int channel_w,
                                    int channel_h, int channel_index, float slope, float offset, uint transform,
                                    int direction, int trtype) {
     const Texel2d tex = KRVL_TEXEL2D(image);
     if (!get_texel_boundary(tex) || channel_index < 0 || channel_index >= 4) return;
-    const float4 color = read_imagef(image, tex.gid);
+    const float4 color = read_image(image, tex.gid);
     float v;
     if (channel_w == tex.size.x && channel_h == tex.size.y) {
         v = channel[tex.gid.y * channel_w + tex.gid.x];
@@ -85,7 +85,7 @@ __kernel void one_channel_to_image(__read_write image2d_t image, __global const 
                             (float)tex.gid.y * (float)channel_h / (float)tex.size.y);
     }
     if (transform) v = krvl_channel_transform(v, slope, offset, direction, trtype);
-    write_imagef(image, tex.gid, krvl_with_component(color, channel_index, v));
+    write_image(image, krvl_with_component(color, channel_index, v), tex.gid);
 }
 
 #endif

@@ -23,22 +23,22 @@ float3 KRVL_OVERLOADABLE lut_coordinate(float3 v, int3 n) {
 }
 
 /// Each channel through its own curve of a 1D LUT.
-float3 clut_1d_lookup(__read_only image1d_t lut, float3 rgb) {
-    const int n = get_image_width(lut);
+float3 clut_1d_lookup(read_texture1d lut, float3 rgb) {
+    const int n = texture_width(lut);
     return (float3)(read_image(lut, lut_coordinate(rgb.x, n)).x, read_image(lut, lut_coordinate(rgb.y, n)).y,
                     read_image(lut, lut_coordinate(rgb.z, n)).z);
 }
 
 /// Trilinear read of a 3D LUT.
-float3 clut_3d_lookup(__read_only image3d_t lut, float3 rgb) {
-    const int3 n = (int3)(get_image_width(lut), get_image_height(lut), get_image_depth(lut));
+float3 clut_3d_lookup(read_texture3d lut, float3 rgb) {
+    const int3 n = (int3)(texture_width(lut), texture_height(lut), texture_depth(lut));
     return read_image(lut, lut_coordinate(rgb, n)).xyz;
 }
 
 /// Bilinear read inside the two blue slices around the colour's blue, mixed by its fraction.
-float3 clut_2d_lookup(__read_only image2d_t lut, float3 rgb) {
+float3 clut_2d_lookup(read_texture2d lut, float3 rgb) {
     rgb = clamp(rgb, 0.0f, 1.0f);
-    const float size = (float)get_image_width(lut);
+    const float size = (float)texture_width(lut);
     const float level = round(pow(size, 1.0f / 3.0f));
     const float n = level * level;
     const float blue = rgb.z * (n - 1.0f);
@@ -53,15 +53,15 @@ float3 clut_2d_lookup(__read_only image2d_t lut, float3 rgb) {
     return colours[0] + (colours[1] - colours[0]) * (blue - slices[0]);
 }
 
-__kernel void kernel_make1DLut(__write_only image1d_t d1DLut, float2 compression) {
-    const Texel1d tex = {(int)get_global_id(0), get_image_width(d1DLut)};
+__kernel void kernel_make1DLut(write_texture1d d1DLut, float2 compression) {
+    const Texel1d tex = KRVL_TEXEL1D(d1DLut);
     if (!get_texel_boundary(tex) || get_global_id(1) != 0) return;
     const float v = lut_entry_value(tex.gid, tex.size);
     write_image(d1DLut, (float4)(compress((float3)(v), compression), 1.0f), tex.gid);
 }
 
 /// `clevel` is L: the texture is L^3 wide and holds L^2 entries per axis.
-__kernel void kernel_make2DLut(__write_only image2d_t d2DLut, float2 compression, uint clevel) {
+__kernel void kernel_make2DLut(write_texture2d d2DLut, float2 compression, uint clevel) {
     const Texel2d tex = KRVL_TEXEL2D(d2DLut);
     if (!get_texel_boundary(tex)) return;
     const int level = (int)clevel;
@@ -73,9 +73,8 @@ __kernel void kernel_make2DLut(__write_only image2d_t d2DLut, float2 compression
     write_image(d2DLut, (float4)(compress(rgb, compression), 1.0f), tex.gid);
 }
 
-__kernel void kernel_make3DLut(__write_only image3d_t d3DLut, float2 compression) {
-    const Texel3d tex = {(int3)(get_global_id(0), get_global_id(1), get_global_id(2)),
-                         (int3)(get_image_width(d3DLut), get_image_height(d3DLut), get_image_depth(d3DLut))};
+__kernel void kernel_make3DLut(write_texture3d d3DLut, float2 compression) {
+    const Texel3d tex = KRVL_TEXEL3D(d3DLut);
     if (!get_texel_boundary(tex)) return;
     const float3 rgb = (float3)(lut_entry_value(tex.gid.x, tex.size.x), lut_entry_value(tex.gid.y, tex.size.y),
                                 lut_entry_value(tex.gid.z, tex.size.z));
@@ -85,41 +84,39 @@ __kernel void kernel_make3DLut(__write_only image3d_t d3DLut, float2 compression
 // Conversions: each texel of DLutOut is DLut looked up at the colour of the same texel of
 // DLutIdentity, an identity of the output's layout. Identity and output are separate images: one
 // image bound both read-only and write-only is undefined in OpenCL.
-#define KRVL_LUT_TO_1D(name, lut_type, lookup)                                                       \
-    __kernel void name(__read_only image1d_t DLutIdentity, __write_only image1d_t DLutOut,           \
-                       __read_only lut_type DLut) {                                                  \
-        const Texel1d tex = {(int)get_global_id(0), get_image_width(DLutOut)};                       \
-        if (!get_texel_boundary(tex) || get_global_id(1) != 0) return;                               \
-        const float4 c = read_image(DLutIdentity, tex.gid);                                          \
-        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                          \
+#define KRVL_LUT_TO_1D(name, lut_type, lookup)                                                      \
+    __kernel void name(read_texture1d DLutIdentity, write_texture1d DLutOut,                        \
+                       lut_type DLut) {                                                             \
+        const Texel1d tex = KRVL_TEXEL1D(DLutOut);                                                  \
+        if (!get_texel_boundary(tex) || get_global_id(1) != 0) return;                              \
+        const float4 c = read_image(DLutIdentity, tex.gid);                                         \
+        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                         \
     }
-#define KRVL_LUT_TO_2D(name, lut_type, lookup)                                                       \
-    __kernel void name(__read_only image2d_t DLutIdentity, __write_only image2d_t DLutOut,           \
-                       __read_only lut_type DLut) {                                                  \
-        const Texel2d tex = KRVL_TEXEL2D(DLutOut);                                                   \
-        if (!get_texel_boundary(tex)) return;                                                        \
-        const float4 c = read_image(DLutIdentity, tex.gid);                                          \
-        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                          \
+#define KRVL_LUT_TO_2D(name, lut_type, lookup)                                                      \
+    __kernel void name(read_texture2d DLutIdentity, write_texture2d DLutOut,                        \
+                       lut_type DLut) {                                                             \
+        const Texel2d tex = KRVL_TEXEL2D(DLutOut);                                                  \
+        if (!get_texel_boundary(tex)) return;                                                       \
+        const float4 c = read_image(DLutIdentity, tex.gid);                                         \
+        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                         \
     }
-#define KRVL_LUT_TO_3D(name, lut_type, lookup)                                                       \
-    __kernel void name(__read_only image3d_t DLutIdentity, __write_only image3d_t DLutOut,           \
-                       __read_only lut_type DLut) {                                                  \
-        const Texel3d tex = {(int3)(get_global_id(0), get_global_id(1), get_global_id(2)),           \
-                             (int3)(get_image_width(DLutOut), get_image_height(DLutOut),              \
-                                    get_image_depth(DLutOut))};                                      \
-        if (!get_texel_boundary(tex)) return;                                                        \
-        const float4 c = read_image(DLutIdentity, tex.gid);                                          \
-        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                          \
+#define KRVL_LUT_TO_3D(name, lut_type, lookup)                                                      \
+    __kernel void name(read_texture3d DLutIdentity, write_texture3d DLutOut,                        \
+                       lut_type DLut) {                                                             \
+        const Texel3d tex = KRVL_TEXEL3D(DLutOut);                                                  \
+        if (!get_texel_boundary(tex)) return;                                                       \
+        const float4 c = read_image(DLutIdentity, tex.gid);                                         \
+        write_image(DLutOut, (float4)(lookup(DLut, c.xyz), 1.0f), tex.gid);                         \
     }
-KRVL_LUT_TO_1D(kernel_resample1DLut_to_1DLut, image1d_t, clut_1d_lookup)
-KRVL_LUT_TO_2D(kernel_convert1DLut_to_2DLut, image1d_t, clut_1d_lookup)
-KRVL_LUT_TO_3D(kernel_convert1DLut_to_3DLut, image1d_t, clut_1d_lookup)
-KRVL_LUT_TO_1D(kernel_convert2DLut_to_1DLut, image2d_t, clut_2d_lookup)
-KRVL_LUT_TO_2D(kernel_resample2DLut_to_2DLut, image2d_t, clut_2d_lookup)
-KRVL_LUT_TO_3D(kernel_convert2DLut_to_3DLut, image2d_t, clut_2d_lookup)
-KRVL_LUT_TO_1D(kernel_convert3DLut_to_1DLut, image3d_t, clut_3d_lookup)
-KRVL_LUT_TO_2D(kernel_convert3DLut_to_2DLut, image3d_t, clut_3d_lookup)
-KRVL_LUT_TO_3D(kernel_resample3DLut_to_3DLut, image3d_t, clut_3d_lookup)
+KRVL_LUT_TO_1D(kernel_resample1DLut_to_1DLut, read_texture1d, clut_1d_lookup)
+KRVL_LUT_TO_2D(kernel_convert1DLut_to_2DLut, read_texture1d, clut_1d_lookup)
+KRVL_LUT_TO_3D(kernel_convert1DLut_to_3DLut, read_texture1d, clut_1d_lookup)
+KRVL_LUT_TO_1D(kernel_convert2DLut_to_1DLut, read_texture2d, clut_2d_lookup)
+KRVL_LUT_TO_2D(kernel_resample2DLut_to_2DLut, read_texture2d, clut_2d_lookup)
+KRVL_LUT_TO_3D(kernel_convert2DLut_to_3DLut, read_texture2d, clut_2d_lookup)
+KRVL_LUT_TO_1D(kernel_convert3DLut_to_1DLut, read_texture3d, clut_3d_lookup)
+KRVL_LUT_TO_2D(kernel_convert3DLut_to_2DLut, read_texture3d, clut_3d_lookup)
+KRVL_LUT_TO_3D(kernel_resample3DLut_to_3DLut, read_texture3d, clut_3d_lookup)
 #undef KRVL_LUT_TO_1D
 #undef KRVL_LUT_TO_2D
 #undef KRVL_LUT_TO_3D

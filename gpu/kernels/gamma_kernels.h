@@ -7,7 +7,7 @@
 
 /// KRVL_Forward encodes, any other direction decodes; the result is mixed with the input by
 /// `impact`, alpha passes unchanged.
-__kernel void kernel_gamma(__read_only image2d_t source, __write_only image2d_t destination,
+__kernel void kernel_gamma(read_texture2d source, write_texture2d destination,
                            KRVL_GammaParameters params, KRVL_TransformDirection direction, float impact) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;

@@ -21,15 +21,15 @@ int2 morph_source_texel(int2 source_size, int2 destination_size, int2 gid) {
     return (int2)(x, y);
 }
 
-#define KRVL_MORPH_KERNEL(name, start, op)                                                                    \
-    __kernel void name(__read_only image2d_t source, __write_only image2d_t destination, int size, int2 step) { \
-        const Texel2d tex = KRVL_TEXEL2D(destination);                                                         \
-        if (!get_texel_boundary(tex)) return;                                                                  \
-        const int2 g = morph_source_texel((int2)(get_image_width(source), get_image_height(source)), tex.size, \
-                                          tex.gid);                                                            \
-        float4 color = (float4)(start);                                                                        \
-        for (int j = -size; j <= size; ++j) color = op(color, read_image(source, g + j * step));              \
-        write_image(destination, color, tex.gid);                                                              \
+#define KRVL_MORPH_KERNEL(name, start, op)                                                                 \
+    __kernel void name(read_texture2d source, write_texture2d destination, int size, int2 step) {          \
+        const Texel2d tex = KRVL_TEXEL2D(destination);                                                     \
+        if (!get_texel_boundary(tex)) return;                                                              \
+        const int2 g = morph_source_texel((int2)(texture_width(source), texture_height(source)), tex.size, \
+                                          tex.gid);                                                        \
+        float4 color = (float4)(start);                                                                    \
+        for (int j = -size; j <= size; ++j) color = op(color, read_image(source, g + j * step));           \
+        write_image(destination, color, tex.gid);                                                          \
     }
 /// Component-wise maximum over the window, starting from 0: never below 0.
 KRVL_MORPH_KERNEL(kernel_dilate, 0.0f, fmax)

@@ -8,13 +8,13 @@
 
 /// Overlay texel (0, 0) lands on destination texel `offset` (truncated); outside the overlay the
 /// frame shows through.
-__kernel void kernel_overlay_image(__read_only image2d_t source, __write_only image2d_t destination,
-                                   __read_only image2d_t overlay, float opacity, uint is_h_flipped,
+__kernel void kernel_overlay_image(read_texture2d source, write_texture2d destination,
+                                   read_texture2d overlay, float opacity, uint is_h_flipped,
                                    uint is_v_flipped, float2 offset) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     const float4 base = sampled_color(source, tex.size, tex.gid);
-    const int2 overlay_size = (int2)(get_image_width(overlay), get_image_height(overlay));
+    const int2 overlay_size = (int2)(texture_width(overlay), texture_height(overlay));
     int2 p = tex.gid - convert_int2(offset);
     float4 o = (float4)(0.0f);
     if (all(p >= (int2)(0)) && all(p < overlay_size)) {

@@ -8,7 +8,7 @@
 
 #define KRVL_SAMPLING_OFFSET 0.1f
 
-float4 tex2D_bilinear(__read_only image2d_t image, float x, float y) {
+float4 tex2D_bilinear(read_texture2d image, float x, float y) {
     const float xs = x - KRVL_SAMPLING_OFFSET;
     const float ys = y - KRVL_SAMPLING_OFFSET;
     const float u = floor(xs);
@@ -38,7 +38,7 @@ float KRVL_OVERLOADABLE cubicFilter(float a, float c0, float c1, float c2, float
     return c0 * krvl_w0(a) + c1 * krvl_w1(a) + c2 * krvl_w2(a) + c3 * krvl_w3(a);
 }
 
-float4 tex2D_bicubic(__read_only image2d_t image, float x, float y) {
+float4 tex2D_bicubic(read_texture2d image, float x, float y) {
     const float xs = x - KRVL_SAMPLING_OFFSET;
     const float ys = y - KRVL_SAMPLING_OFFSET;
     const float px = floor(xs);
@@ -57,15 +57,15 @@ float4 tex2D_bicubic(__read_only image2d_t image, float x, float y) {
 
 /// As tex2D_bicubic, but each of the sixteen reads is a filtered normalised read, mirrored
 /// beyond the borders.
-float4 tex2D_smooth_bicubic(__read_only image2d_t image, float x, float y) {
+float4 tex2D_smooth_bicubic(read_texture2d image, float x, float y) {
     const float xs = x - KRVL_SAMPLING_OFFSET;
     const float ys = y - KRVL_SAMPLING_OFFSET;
     const float px = floor(xs);
     const float py = floor(ys);
     const float fx = xs - px;
     const float fy = ys - py;
-    const float sx = 1.0f / (float)max(get_image_width(image) - 1, 1);
-    const float sy = 1.0f / (float)max(get_image_height(image) - 1, 1);
+    const float sx = 1.0f / (float)max(texture_width(image) - 1, 1);
+    const float sy = 1.0f / (float)max(texture_height(image) - 1, 1);
     float4 rows[4];
     for (int r = -1; r <= 2; ++r) {
         const float v = (py + (float)r) * sy;
@@ -78,7 +78,7 @@ float4 tex2D_smooth_bicubic(__read_only image2d_t image, float x, float y) {
 }
 
 /// Mean of the 3 x 3 block around the texel; alpha is always 1.
-float4 tex2D_box_average(__read_only image2d_t image, float x, float y) {
+float4 tex2D_box_average(read_texture2d image, float x, float y) {
     const int2 centre = (int2)((int)floor(x - KRVL_SAMPLING_OFFSET), (int)floor(y - KRVL_SAMPLING_OFFSET));
     float4 sum = (float4)(0.0f);
     for (int j = -1; j <= 1; ++j)
@@ -122,12 +122,12 @@ float2 mapped_position(int2 source_size, int2 destination_size, int2 gid) {
     return (float2)(x, y);
 }
 
-#define KRVL_SAMPLED_COLOR(name, read)                                                             \
-    float4 name(__read_only image2d_t source, int2 destination_size, int2 gid) {                   \
-        const int2 source_size = (int2)(get_image_width(source), get_image_height(source));        \
-        if (all(source_size == destination_size)) return read_image(source, gid);                  \
-        const float2 p = mapped_position(source_size, destination_size, gid);                      \
-        return read(source, p.x, p.y);                                                             \
+#define KRVL_SAMPLED_COLOR(name, read)                                                              \
+    float4 name(read_texture2d source, int2 destination_size, int2 gid) {                           \
+        const int2 source_size = (int2)(texture_width(source), texture_height(source));             \
+        if (all(source_size == destination_size)) return read_image(source, gid);                   \
+        const float2 p = mapped_position(source_size, destination_size, gid);                       \
+        return read(source, p.x, p.y);                                                              \
     }
 /// The colour of the source at destination texel gid: an exact read when the sizes are equal,
 /// else a read at the mapped position.

@@ -6,10 +6,10 @@
 #include "gpu/kernels/resample.h"
 
 #define KRVL_RESAMPLE_KERNEL(name, read)                                                            \
-    __kernel void name(__read_only image2d_t source, __write_only image2d_t destination) {          \
+    __kernel void name(read_texture2d source, write_texture2d destination) {                        \
         const Texel2d tex = KRVL_TEXEL2D(destination);                                              \
         if (!get_texel_boundary(tex)) return;                                                       \
-        const float2 p = mapped_position((int2)(get_image_width(source), get_image_height(source)), \
+        const float2 p = mapped_position((int2)(texture_width(source), texture_height(source)),     \
                                          tex.size, tex.gid);                                        \
         write_image(destination, read(source, p.x, p.y), tex.gid);                                  \
     }

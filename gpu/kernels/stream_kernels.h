@@ -15,8 +15,8 @@
 /// Forward applies the log curve, then the gamma curve; any other direction the gamma inverse,
 /// then the log inverse. The matrices are carried for the colour space but not applied. The
 /// input's alpha passes unchanged and unclamped.
-__kernel void kernel_stream_transform_ext(__read_only image2d_t source, __write_only image2d_t destination,
-                                          __read_only image3d_t transform_lut, KRVL_GammaParameters gamma_params,
+__kernel void kernel_stream_transform_ext(read_texture2d source, write_texture2d destination,
+                                          read_texture3d transform_lut, KRVL_GammaParameters gamma_params,
                                           KRVL_LogParameters log_params, float16 cs_forward_matrix,
                                           float16 cs_inverse_matrix, KRVL_TransformDirection direction,
                                           uint transform_lut_enabled, uint transform_function_enabled, float impact) {

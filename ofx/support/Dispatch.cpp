@@ -394,6 +394,7 @@ OfxStatus run_action(const char* action, const void* rawHandle, OfxPropertySetHa
         checkActionArguments(action, rawHandle, inArgsHandle, outArgsHandle, false, true, true);
         const ContextEnum context =
             contextFromString(effect_properties(handle).propGetString(kOfxImageEffectPropContext));
+        const Private::InstanceDescriptorScope described(find_descriptor(uid, context));
         factory.createInstance(handle, context);
         effect_properties(handle);
         return kOfxStatOK;

@@ -166,10 +166,8 @@ void fetchHostDescription(OfxHost* host) {
     if (d.APIVersionMajor == 0) d.APIVersionMajor = 1;
     d.APIVersionMinor = props.propGetInt(kOfxPropAPIVersion, 1, false);
     d.hostName = props.propGetString(kOfxPropName);
-    Log::print("Host name %s, Node type %s", d.hostName.c_str(), d.nodeType.c_str());
     const std::string style = props.propGetString(kOfxImageEffectPropColourManagementStyle, 0, false);
     d.colourManagement = !style.empty();
-    Log::print("Colour management style %s", style.c_str());
     d.hostLabel = props.propGetString(kOfxPropLabel);
     d.versionMajor = props.propGetInt(kOfxPropVersion, 0, false);
     d.versionMinor = props.propGetInt(kOfxPropVersion, 1, false);
@@ -188,7 +186,9 @@ void fetchHostDescription(OfxHost* host) {
     d.supportsStringAnimation = props.propGetInt(kOfxParamHostPropSupportsStringAnimation) != 0;
     d.supportsCustomInteract = props.propGetInt(kOfxParamHostPropSupportsCustomInteract) != 0;
     d.supportsChoiceAnimation = props.propGetInt(kOfxParamHostPropSupportsChoiceAnimation) != 0;
-    d.supportsStrChoiceAnimation = props.propGetInt(kOfxParamHostPropSupportsStrChoiceAnimation) != 0;
+    // Both arrived with string choices (OpenFX 1.5): older hosts have neither.
+    d.supportsStrChoice = props.propGetInt(kOfxParamHostPropSupportsStrChoice, 0, false) != 0;
+    d.supportsStrChoiceAnimation = props.propGetInt(kOfxParamHostPropSupportsStrChoiceAnimation, 0, false) != 0;
     d.supportsBooleanAnimation = props.propGetInt(kOfxParamHostPropSupportsBooleanAnimation) != 0;
     d.supportsCustomAnimation = props.propGetInt(kOfxParamHostPropSupportsCustomAnimation) != 0;
     d.osHandle = props.propGetPointer(kOfxPropHostOSHandle, 0, false);
@@ -213,6 +213,11 @@ void fetchHostDescription(OfxHost* host) {
         else Log::warning(true, "Skipping unknown host context '%s'.", text.c_str());
     }
     read_list(props, kOfxImageEffectPropSupportedPixelDepths, d.supportedPixelDepths, bitDepthFromString);
+    Log::print("Host name %s, Node type %s", d.hostName.c_str(), d.nodeType.c_str());
+    Log::print("Colour management style %s", style.c_str());
+    Log::print("Host %s version %d.%d.%d, OpenFX %d.%d, string choices %s, OpenCL render %s", d.hostLabel.c_str(),
+               d.versionMajor, d.versionMinor, d.versionMicro, d.APIVersionMajor, d.APIVersionMinor,
+               d.supportsStrChoice ? "yes" : "no (declared as choices)", d.supportsOpenCLRender ? "yes" : "no");
     record.description = std::move(d);
     record.filled = true;
 }

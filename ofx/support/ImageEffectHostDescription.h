@@ -29,6 +29,7 @@ struct ImageEffectHostDescription {
     bool supportsStringAnimation = false;
     bool supportsCustomInteract = false;
     bool supportsChoiceAnimation = false;
+    bool supportsStrChoice = false; ///< false: string choices are declared as plain choices
     bool supportsStrChoiceAnimation = false;
     bool supportsBooleanAnimation = false;
     bool supportsCustomAnimation = false;

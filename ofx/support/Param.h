@@ -3,7 +3,9 @@
 #include "ofx/api/OfxParam.h"
 #include "ofx/support/ParamDescriptor.h"
 #include "ofx/support/PropertySet.h"
+#include "ofx/support/StrChoiceOptions.h"
 
+#include <memory>
 #include <string>
 
 namespace OFX {
@@ -78,6 +80,7 @@ public:
     void setDefault(bool value);
 };
 
+/// A text value; for a string choice, the id of the chosen option (see StrChoiceParam).
 class StringParam : public ValueParam {
 public:
     using ValueParam::ValueParam;
@@ -87,9 +90,19 @@ public:
     void setValueAtTime(double time, const std::string& value);
     void setDefault(const std::string& value);
     void getDefault(std::string& value) const;
+
+protected:
+    /// The index of option `id`; -1, with a warning, when there is no such option.
+    int choiceIndex(const std::string& id) const;
+
+    /// Set for a string choice that the host keeps as a plain choice: the values the host stores
+    /// are option indices, and these are their ids.
+    std::unique_ptr<Private::StrChoiceOptions> _choiceOptions;
 };
 
-/// A string parameter whose value is the id of the chosen option.
+/// A string parameter whose value is the id of the chosen option. On a host without string
+/// choices it is a plain choice on the host and works by id all the same: ids are taken from the
+/// description and follow the options the instance appends and resets.
 class StrChoiceParam : public StringParam {
 public:
     StrChoiceParam(const ParamSet* paramSet, std::string name, ParamTypeEnum type, OfxParamHandle handle);

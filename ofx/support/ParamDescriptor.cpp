@@ -31,6 +31,11 @@ const char* mapParamTypeEnumToString(ParamTypeEnum type) {
 
 namespace Private {
 
+const char* hostParamType(ParamTypeEnum type) {
+    if (type == eStrChoiceParam && strChoicesAsChoices()) return kOfxParamTypeChoice;
+    return mapParamTypeEnumToString(type);
+}
+
 void appendChoiceOption(const PropertySet& props, const std::string& label, const std::string& help) {
     const int n = props.propGetDimension(kOfxParamPropChoiceOption);
     props.propSetString(kOfxParamPropChoiceOption, label, n);
@@ -49,6 +54,21 @@ void appendStrChoiceOption(const PropertySet& props, const std::string& id, cons
     const int n = props.propGetDimension(kOfxParamPropChoiceOption);
     props.propSetString(kOfxParamPropChoiceEnum, id, n);
     props.propSetString(kOfxParamPropChoiceOption, label, n);
+}
+
+int appendChoiceIdOption(const PropertySet& props, StrChoiceOptions& options, const std::string& id,
+                         const std::string& label) {
+    const int n = props.propGetDimension(kOfxParamPropChoiceOption);
+    props.propSetString(kOfxParamPropChoiceOption, label, n);
+    options.set(n, id);
+    if (options.takePendingDefault(id)) props.propSetInt(kOfxParamPropDefault, n);
+    return n;
+}
+
+void setChoiceIdDefault(const PropertySet& props, StrChoiceOptions& options, const std::string& id) {
+    const int index = options.indexOf(id);
+    if (index < 0) options.setPendingDefault(id);
+    else props.propSetInt(kOfxParamPropDefault, index);
 }
 
 } // namespace Private
@@ -125,10 +145,20 @@ void ChoiceParamDescriptor::appendOption(const std::string& label, const std::st
     Private::appendChoiceOption(_paramProps, label, help);
 }
 
-void StrChoiceParamDescriptor::setDefault(const std::string& id) { _paramProps.propSetString(kOfxParamPropDefault, id); }
+StrChoiceParamDescriptor::StrChoiceParamDescriptor(std::string name, ParamTypeEnum type, OfxPropertySetHandle props)
+    : ValueParamDescriptor(std::move(name), type, props) {
+    // The same test chose the type the host was asked for (Private::hostParamType).
+    if (Private::strChoicesAsChoices()) _choiceOptions = std::make_unique<Private::StrChoiceOptions>();
+}
+
+void StrChoiceParamDescriptor::setDefault(const std::string& id) {
+    if (!_choiceOptions) _paramProps.propSetString(kOfxParamPropDefault, id);
+    else Private::setChoiceIdDefault(_paramProps, *_choiceOptions, id);
+}
 
 void StrChoiceParamDescriptor::appendOption(const std::string& id, const std::string& label) {
-    Private::appendStrChoiceOption(_paramProps, id, label);
+    if (_choiceOptions) Private::appendChoiceIdOption(_paramProps, *_choiceOptions, id, label);
+    else Private::appendStrChoiceOption(_paramProps, id, label);
 }
 
 void BaseDoubleParamDescriptor::setDoubleType(DoubleTypeEnum type) {

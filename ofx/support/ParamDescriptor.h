@@ -2,7 +2,9 @@
 
 #include "ofx/api/OfxParam.h"
 #include "ofx/support/PropertySet.h"
+#include "ofx/support/StrChoiceOptions.h"
 
+#include <memory>
 #include <string>
 
 namespace OFX {
@@ -46,10 +48,20 @@ enum DoubleTypeEnum : int {
 const char* mapParamTypeEnumToString(ParamTypeEnum type);
 
 namespace Private {
+/// The type name the host is asked for: a string choice is a plain choice on a host without
+/// string choices (`strChoicesAsChoices`), every other kind its own name.
+const char* hostParamType(ParamTypeEnum type);
 /// Appends a choice option at the end of the option list and its help as one line of the hint.
 void appendChoiceOption(const PropertySet& props, const std::string& label, const std::string& help);
 /// Appends an (id, label) pair to a string choice; both lists take the label list's length as index.
 void appendStrChoiceOption(const PropertySet& props, const std::string& id, const std::string& label);
+/// The same for a string choice kept as a plain choice: the label goes to the host, the id to
+/// `options`; a default waiting for this id is written as its index. Returns the index.
+int appendChoiceIdOption(const PropertySet& props, StrChoiceOptions& options, const std::string& id,
+                         const std::string& label);
+/// The default of such a choice: the index of `id`, written when `id` is appended if it is not
+/// an option yet.
+void setChoiceIdDefault(const PropertySet& props, StrChoiceOptions& options, const std::string& id);
 } // namespace Private
 
 /// Describe-time view of one parameter; made and owned by a ParamSetDescriptor.
@@ -127,11 +139,19 @@ public:
     void appendOption(const std::string& label, const std::string& help = "");
 };
 
+/// Options are (id, label) pairs and the value is an id. On a host without string choices the
+/// host gets a plain choice with the same labels and default, and the ids stay here.
 class StrChoiceParamDescriptor : public ValueParamDescriptor {
 public:
-    using ValueParamDescriptor::ValueParamDescriptor;
+    StrChoiceParamDescriptor(std::string name, ParamTypeEnum type, OfxPropertySetHandle props);
+    /// An id that is not an option yet becomes the default when it is appended.
     void setDefault(const std::string& id);
     void appendOption(const std::string& id, const std::string& label);
+    /// The ids by index when the host keeps this parameter as a plain choice; null otherwise.
+    const Private::StrChoiceOptions* getChoiceOptions() const { return _choiceOptions.get(); }
+
+private:
+    std::unique_ptr<Private::StrChoiceOptions> _choiceOptions;
 };
 
 class BaseDoubleParamDescriptor : public ValueParamDescriptor {

@@ -2,8 +2,35 @@
 
 #include "ofx/support/Exceptions.h"
 #include "ofx/support/HostSuites.h"
+#include "ofx/support/ParamSetDescriptor.h"
 
 namespace OFX {
+
+namespace {
+
+thread_local const ParamSetDescriptor* t_instance_descriptor = nullptr;
+
+} // namespace
+
+namespace Private {
+
+InstanceDescriptorScope::InstanceDescriptorScope(const ParamSetDescriptor* descriptor)
+    : previous_(t_instance_descriptor) {
+    t_instance_descriptor = descriptor;
+}
+
+InstanceDescriptorScope::~InstanceDescriptorScope() { t_instance_descriptor = previous_; }
+
+} // namespace Private
+
+ParamSet::ParamSet() {
+    if (t_instance_descriptor) _describedChoiceIds = t_instance_descriptor->getChoiceOptionIds();
+}
+
+const std::vector<std::string>* ParamSet::getDescribedChoiceIds(const std::string& name) const {
+    const auto found = _describedChoiceIds.find(name);
+    return found == _describedChoiceIds.end() ? nullptr : &found->second;
+}
 
 void ParamSet::setParamSetHandle(OfxParamSetHandle handle) {
     _paramSetHandle = handle;
@@ -35,7 +62,7 @@ OfxParamHandle ParamSet::fetchRawParam(const std::string& name, ParamTypeEnum ty
     OfxPropertySetHandle props = nullptr;
     throwSuiteStatusException(Private::parameterSuite().paramGetHandle(_paramSetHandle, name.c_str(), &handle, &props));
     const std::string hostType = PropertySet(props).propGetString(kOfxParamPropType);
-    if (hostType != mapParamTypeEnumToString(type))
+    if (hostType != Private::hostParamType(type))
         throw Exception::TypeRequest("Parameter exists but is of the wrong type");
     return handle;
 }

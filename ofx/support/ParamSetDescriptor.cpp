@@ -22,10 +22,20 @@ ParamDescriptor* ParamSetDescriptor::findPreviouslyDefinedParam(const std::strin
     return found == _definedParams.end() ? nullptr : found->second.get();
 }
 
+std::map<std::string, std::vector<std::string>> ParamSetDescriptor::getChoiceOptionIds() const {
+    std::map<std::string, std::vector<std::string>> ids;
+    for (const auto& [name, descriptor] : _definedParams) {
+        if (descriptor->getType() != eStrChoiceParam) continue;
+        if (const auto* options = static_cast<const StrChoiceParamDescriptor&>(*descriptor).getChoiceOptions())
+            ids.emplace(name, options->ids());
+    }
+    return ids;
+}
+
 OfxPropertySetHandle ParamSetDescriptor::defineRawParam(const std::string& name, ParamTypeEnum type) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status =
-        Private::parameterSuite().paramDefine(_paramSetHandle, mapParamTypeEnumToString(type), name.c_str(), &props);
+        Private::parameterSuite().paramDefine(_paramSetHandle, Private::hostParamType(type), name.c_str(), &props);
     throwSuiteStatusException(status);
     return props;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OFX {
 
@@ -23,6 +24,8 @@ public:
     const PropertySet& getParamSetProps() const { return _paramSetProps; }
 
     ParamDescriptor* findPreviouslyDefinedParam(const std::string& name) const;
+    /// The option ids of every string choice that the host keeps as a plain choice, by name.
+    std::map<std::string, std::vector<std::string>> getChoiceOptionIds() const;
 
     /// Each returns the descriptor of that name; the same object when already defined as that
     /// kind, null when already defined as another kind.

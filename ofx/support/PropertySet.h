@@ -8,7 +8,10 @@ namespace OFX {
 
 /// Typed access to one host property set. Copies share the handle; nothing is owned.
 /// A failing host answer writes an error line to the OFX log (not for pointer reads) and, when
-/// `throwOnFailure` is set, raises the exception of `throwPropertyException`.
+/// `throwOnFailure` is set, raises the exception of `throwPropertyException`. Two answers are no
+/// failure: a write of an optional property (`Private::isOptionalProperty`) that the host does not
+/// know, and a read made without `throwOnFailure`; each returns quietly, with at most one
+/// information line per property name in the process.
 class PropertySet {
 public:
     explicit PropertySet(OfxPropertySetHandle handle = nullptr) : handle_(handle) {}

@@ -104,7 +104,9 @@ const char* messageTypeToString(Message::MessageTypeEnum type) {
 
 Message::MessageReplyEnum messageReplyFromStatus(OfxStatus status) {
     switch (status) {
-    case kOfxStatOK: return Message::eMessageReplyOK;
+    case kOfxStatOK:
+    // Hosts answer messages that need no reply with "default"; it means the message arrived.
+    case kOfxStatReplyDefault: return Message::eMessageReplyOK;
     case kOfxStatReplyYes: return Message::eMessageReplyYes;
     case kOfxStatReplyNo: return Message::eMessageReplyNo;
     case kOfxStatFailed: return Message::eMessageReplyFailed;

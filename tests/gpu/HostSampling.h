@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <random>
 #include <vector>
 
 namespace korvell::test {
@@ -45,6 +46,15 @@ struct HostImage {
         return out;
     }
 };
+
+/// Uniformly random channels in [low, high), the same for the same seed.
+inline HostImage random_host_image(int width, int height, unsigned seed, float low = 0.0f, float high = 1.0f) {
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<float> value(low, high);
+    HostImage image{width, height, std::vector<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)};
+    for (float& v : image.pixels) v = value(engine);
+    return image;
+}
 
 inline rgba mix(const rgba& a, const rgba& b, float t) {
     rgba out{};

@@ -143,6 +143,19 @@ TEST_F(KernelTest, ProcessTexturesReplacesBothAndAuxIsKept) {
     EXPECT_EQ(download(b), position_pixels(2, 2));
 }
 
+TEST_F(KernelTest, RegionIsEmptyUntilSetAndShared) {
+    PassKernel first(queue(), nullptr, nullptr, false, "");
+    PassKernel second(queue(), nullptr, nullptr, false, "");
+    EXPECT_EQ(first.get_region(), nullptr) << "no region: the whole frame";
+    const auto region = std::make_shared<const Kernel::Region>(Kernel::Region{0.25f, 0.5f, 0.5f, 0.25f});
+    first.set_region(region);
+    second.set_region(region);
+    EXPECT_EQ(first.get_region(), second.get_region());
+    EXPECT_EQ((*first.get_region())[1], 0.5f);
+    first.set_region(nullptr);
+    EXPECT_EQ(first.get_region(), nullptr);
+}
+
 TEST_F(KernelTest, ArgumentErrorsNameTheKernelAndIndex) {
     Function function(queue(), "kernel_korvell_pass", false, "");
     struct argument_case {

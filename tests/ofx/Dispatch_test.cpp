@@ -130,10 +130,8 @@ TEST(Dispatch, DescribingTwiceAndUnknownContexts) {
 class DispatchInstance : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(t.describe());
-        instance = t.plugin().create_instance(kOfxImageEffectContextFilter);
+        instance = t.ramp_instance();
         ASSERT_NE(instance, nullptr);
-        instance->set_source(ramp_frame());
     }
     void TearDown() override { instance.reset(); }
 

@@ -3,40 +3,22 @@
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectHostDescription.h"
 #include "ofx/support/Log.h"
+#include "ofx/support/StrChoiceOptions.h"
 #include "ofx/support/TextMaps.h"
-#include "tests/ofx/InChild.h"
+#include "tests/ofx/HostInChild.h"
 #include "tests/ofx/TestPluginHost.h"
 #include "tools/ofx-host/Host.h"
 #include "tools/ofx-host/Schemas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvell::test {
 namespace {
 
 using ofx::host::Host;
 using ofx::host::HostOptions;
-
-// The host description is read once per process, so each case loads in a child process with a
-// host made for it, and its OFX log in a file of its own.
-template <typename Prepare, typename Check>
-void load_in_child(HostOptions options, Prepare prepare, Check check) {
-    TempDir dir;
-    in_child([&] {
-        ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
-        Host host(options);
-        prepare(host);
-        OFX::Private::setHost(host.ofx_host());
-        check(dir / "ofx.log");
-    });
-}
-
-bool log_has(const std::string& path, const std::string& text) {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (line.ends_with(text)) return true;
-    return false;
-}
 
 TEST(HostDescription, NativeOriginFromPropertyOrHostName) {
     struct row {
@@ -103,6 +85,56 @@ TEST(HostDescription, ReadsTheHostsProperties) {
             EXPECT_TRUE(log_has(log, "INFO: Host name org.korvell.ofxhost, Node type "));
             EXPECT_TRUE(log_has(log, "WARNING : Skipping unknown host context 'OfxImageEffectContextFromTheFuture'."));
         });
+}
+
+// A host of OpenFX 1.4 knows none of the 1.5 properties: it loads, lacks those features, and
+// the reads that go without them write no error line. What was read is logged after reading.
+TEST(HostDescription, HostsOfEachGeneration) {
+    struct row {
+        ofx::host::HostProfile profile;
+        bool str_choices;
+        bool opencl;
+        const char* summary;
+    };
+    for (const row& r : {row{ofx::host::HostProfile::openfx_1_5, true, true,
+                             "INFO: Host Korvell Test Host version 1.0.0, OpenFX 1.5, string choices yes, OpenCL render yes"},
+                         row{ofx::host::HostProfile::openfx_1_4, false, false,
+                             "INFO: Host Korvell Test Host version 1.0.0, OpenFX 1.4, string choices no (declared as "
+                             "choices), OpenCL render no"}}) {
+        SCOPED_TRACE(r.summary);
+        HostOptions options;
+        options.profile = r.profile;
+        load_in_child(options, [](Host&) {},
+                      [&](const std::string& log) {
+                          OFX::Private::loadAction();
+                          const auto* d = OFX::getImageEffectHostDescription();
+                          ASSERT_NE(d, nullptr);
+                          EXPECT_EQ(d->supportsStrChoice, r.str_choices);
+                          EXPECT_EQ(OFX::Private::strChoicesAsChoices(), !r.str_choices);
+                          EXPECT_EQ(d->supportsOpenCLRender, r.opencl);
+                          EXPECT_FALSE(d->supportsStrChoiceAnimation);
+                          EXPECT_FALSE(d->colourManagement);
+                          const auto lines = log_lines_of(log);
+                          for (const auto& line : lines) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+                          EXPECT_TRUE(log_has(log, r.summary));
+                          // The host name is logged with the rest, after the last property was read.
+                          const auto name = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                              return line.ends_with("INFO: Host name org.korvell.ofxhost, Node type ");
+                          });
+                          const auto origin = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                              return line.find("Host name") == std::string::npos &&
+                                     line.find("Could not fetch") == std::string::npos &&
+                                     line.find("Load action") == std::string::npos;
+                          });
+                          ASSERT_NE(name, lines.end());
+                          if (r.profile == ofx::host::HostProfile::openfx_1_4) {
+                              // The colour-management style, read second, is noted before the name.
+                              ASSERT_NE(origin, lines.end());
+                              EXPECT_NE(origin->find(kOfxImageEffectPropColourManagementStyle), std::string::npos);
+                              EXPECT_LT(origin - lines.begin(), name - lines.begin());
+                          }
+                      });
+    }
 }
 
 TEST(HostDescription, OptionalSuitesMayBeMissing) {

@@ -196,11 +196,18 @@ TEST(OfxLog, PropertyFailuresAreLoggedAndRaisedByStatus) {
         EXPECT_THROW(props.propSetDouble("d", 0.5), OFX::Exception::PropertyUnknownToHost);
         EXPECT_THROW(props.propSetString("s", "x"), OFX::Exception::PropertyValueIllegalToHost);
         EXPECT_THROW(props.propSetPointer("p", nullptr), std::bad_alloc);
+        // Reads that may go without the value: the default, and one information line per name.
         EXPECT_EQ(props.propGetInt("i", 0, false), 0);
         EXPECT_EQ(props.propGetString("s", 1, false), "");
         EXPECT_EQ(props.propGetDouble("d", 0, false), 0.0);
         EXPECT_EQ(props.propGetPointer("p", 0, false), nullptr);
         EXPECT_EQ(props.propGetDimension("i", false), 0);
+        EXPECT_EQ(props.propGetInt("i", 0, false), 0);
+        EXPECT_THROW(props.propGetInt("i"), OFX::Exception::Suite);
+        EXPECT_THROW(props.propGetString("s", 1), OFX::Exception::PropertyValueIllegalToHost);
+        EXPECT_THROW(props.propGetDouble("d"), OFX::Exception::PropertyUnknownToHost);
+        EXPECT_THROW(props.propGetPointer("p"), std::bad_alloc);
+        EXPECT_THROW(props.propGetDimension("i"), OFX::Exception::Suite);
         EXPECT_THROW(props.propReset("d"), OFX::Exception::PropertyUnknownToHost);
         ofx::host::PropertySet::set_faults(nullptr);
     });
@@ -214,10 +221,17 @@ TEST(OfxLog, PropertyFailuresAreLoggedAndRaisedByStatus) {
         "ERROR : Failed on setting double property d[0] to 0.500000, host returned status kOfxStatErrUnknown;",
         "ERROR : Failed on setting string property s[0] to x, host returned status kOfxStatErrValue;",
         "ERROR : Failed on setting pointer property p[0] to (nil), host returned status kOfxStatErrMemory;",
+        "INFO: Host gave no value for property i (status kOfxStatErrBadIndex); going on with the default.",
+        "INFO: Host gave no value for property s (status kOfxStatErrValue); going on with the default.",
+        "INFO: Host gave no value for property d (status kOfxStatErrUnknown); going on with the default.",
         "ERROR : Failed on getting int property i[0], host returned status kOfxStatErrBadIndex;",
+        "INFO: ",
+        "Threw suite exception kOfxStatErrBadIndex:",
         "ERROR : Failed on getting string property s[1], host returned status kOfxStatErrValue;",
         "ERROR : Failed on getting double property d[0], host returned status kOfxStatErrUnknown;",
         "ERROR : Failed on fetching dimension for property i, host returned status kOfxStatErrBadIndex.",
+        "INFO: ",
+        "Threw suite exception kOfxStatErrBadIndex:",
         "ERROR : Failed on reseting property d to its defaults, host returned status kOfxStatErrUnknown.",
     };
     EXPECT_EQ(lines, expected);

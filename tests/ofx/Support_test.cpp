@@ -128,7 +128,8 @@ TEST(Support, TextMaps) {
     EXPECT_EQ(OFX::messageTypeToString(static_cast<OFX::Message::MessageTypeEnum>(6)), nullptr);
     const std::pair<OfxStatus, OFX::Message::MessageReplyEnum> replies[] = {
         {0, OFX::Message::eMessageReplyOK}, {12, OFX::Message::eMessageReplyYes}, {13, OFX::Message::eMessageReplyNo},
-        {1, OFX::Message::eMessageReplyFailed}, {9, OFX::Message::eMessageReplyFailed}};
+        {1, OFX::Message::eMessageReplyFailed}, {9, OFX::Message::eMessageReplyFailed},
+        {14, OFX::Message::eMessageReplyOK}};
     for (const auto& [status, reply] : replies) {
         SCOPED_TRACE(status);
         EXPECT_EQ(OFX::messageReplyFromStatus(status), reply);
@@ -250,6 +251,48 @@ TEST_F(SupportHost, RefusedOptionalLabelsDoNotStopTheDescription) {
     EXPECT_EQ(props.string_value(kOfxPropLabel), "Count");
     EXPECT_EQ(props.string_value(kOfxPropShortLabel), "count");
     EXPECT_EQ(props.string_value(kOfxPropLongLabel), "The count");
+}
+
+// A host of an older OpenFX that does not know an optional property lacks that feature; one
+// that refuses its value, or does not know a required property, still fails the description.
+TEST_F(SupportHost, OptionalPropertiesTheHostDoesNotKnow) {
+    OFX::ImageEffectDescriptor desc(descriptor_->handle());
+    struct row {
+        const char* name;
+        OfxStatus status;
+        bool raises;
+        std::function<void()> call;
+    };
+    const row rows[] = {
+        {"unknown optional", kOfxStatErrUnknown, false, [&] { desc.setNoSpatialAwareness(true); }},
+        {"unsupported optional", kOfxStatErrUnsupported, false, [&] { desc.setSupportsOpenCLRender(true); }},
+        {"illegal value of an optional", kOfxStatErrValue, true, [&] { desc.setNoSpatialAwareness(true); }},
+        {"unknown required", kOfxStatErrUnknown, true, [&] { desc.addSupportedBitDepth(OFX::eBitDepthFloat); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::map<std::string, OfxStatus> faults{{kOfxImageEffectPropNoSpatialAwareness, r.status},
+                                                {kOfxImageEffectPropOpenCLRenderSupported, r.status},
+                                                {kOfxImageEffectPropSupportedPixelDepths, r.status}};
+        ofx::host::PropertySet::set_faults(&faults);
+        bool raised = false;
+        try {
+            r.call();
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        ofx::host::PropertySet::set_faults(nullptr);
+        EXPECT_EQ(raised, r.raises);
+    }
+    // Reads that may go without the value return the default, whatever the host answered.
+    std::map<std::string, OfxStatus> faults{{kOfxPropLabel, kOfxStatErrBadIndex}};
+    ofx::host::PropertySet::set_faults(&faults);
+    const OFX::PropertySet& props = desc.getPropertySet();
+    EXPECT_EQ(props.propGetString(kOfxPropLabel, 0, false), "");
+    EXPECT_EQ(props.propGetInt(kOfxImageEffectPropMetalEnabled, 0, false), 0);
+    EXPECT_EQ(props.propGetDimension(kOfxImageEffectPropCudaStream, false), 0);
+    EXPECT_THROW(props.propGetString(kOfxPropLabel), OFX::Exception::Suite);
+    ofx::host::PropertySet::set_faults(nullptr);
 }
 
 TEST_F(SupportHost, FetchingParametersByKind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ofx/api/OfxImageEffect.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tools/ofx-host/Host.h"
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace korvell::test {
+
+/// A 64 x 48 float RGBA frame whose every value tells its position and channel.
+inline ofx::host::Frame ramp_frame(int width = 64, int height = 48, float seed = 0) {
+    ofx::host::Frame frame(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                frame.row(y)[x * 4 + c] = seed + static_cast<float>(y * 1000 + x * 4 + c) / 65536.0f;
+    return frame;
+}
 
 /// The test plug-in loaded by the test host from a fresh copy of its bundle: a module has
 /// process-wide state (load counter, host description, logs), and a copy at another path is a
@@ -42,6 +53,15 @@ public:
                plugin_->describe_in_context(context) == kOfxStatOK;
     }
 
+    /// Load, describe and an instance in the filter context over a ramp frame; null when a step
+    /// failed.
+    std::unique_ptr<ofx::host::Instance> ramp_instance() {
+        if (!describe()) return nullptr;
+        auto instance = plugin_->create_instance(kOfxImageEffectContextFilter);
+        if (instance) instance->set_source(ramp_frame());
+        return instance;
+    }
+
     std::vector<std::string> log_lines() const {
         std::ifstream in(dir_ / "ofx.log");
         std::vector<std::string> lines;
@@ -65,15 +85,5 @@ private:
     std::unique_ptr<ofx::host::PluginModule> module_;
     std::unique_ptr<ofx::host::Plugin> plugin_;
 };
-
-/// A 64 x 48 float RGBA frame whose every value tells its position and channel.
-inline ofx::host::Frame ramp_frame(int width = 64, int height = 48, float seed = 0) {
-    ofx::host::Frame frame(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                frame.row(y)[x * 4 + c] = seed + static_cast<float>(y * 1000 + x * 4 + c) / 65536.0f;
-    return frame;
-}
 
 } // namespace korvell::test

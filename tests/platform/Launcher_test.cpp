@@ -27,7 +27,10 @@ std::string write_stand_in(const TempDir& dir, const std::string& name) {
                            ": > \"$out\"\n"
                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
                            "printf 'QT=%s\\n' \"${QT_SCALE_FACTOR-unset}\" >> \"$out\"\n"
-                           "ls /proc/$$/fd | tr '\\n' ' ' | sed 's/^/FDS=/' >> \"$out\"\n"
+                           // Listed into a file first: a pipeline would give the shell itself pipe
+                           // descriptors while ls reads its table.
+                           "ls /proc/$$/fd > \"$out.fds\"\n"
+                           "printf 'FDS=%s \\n' \"$(tr '\\n' ' ' < \"$out.fds\")\" >> \"$out\"\n"
                            "exit ${EXIT_CODE:-0}\n";
     ::chmod(path.c_str(), 0755);
     return path;

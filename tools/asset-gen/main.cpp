@@ -1,8 +1,9 @@
-// korvell-asset-gen OUTPUT_FOLDER [--jobs N]
+// korvell-asset-gen OUTPUT_FOLDER [--jobs N] [--contact-sheet FILE]
 //
 // Draws every built-in picture (framework/assets/PictureSets.h), checks it, writes it as a PNG
 // under OUTPUT_FOLDER/<set name>/, and writes the assembler listing that embeds them
-// (EmbeddedPictures.inc), a manifest (manifest.tsv) and a contact sheet (contact-sheet.png).
+// (EmbeddedPictures.inc), a manifest (manifest.tsv) and a contact sheet (FILE, by default
+// OUTPUT_FOLDER/contact-sheet.png).
 // Pictures are drawn in parallel, each from its own seed, so the output does not depend on the
 // number of jobs. Exit status 0 on success, 1 on a failed picture or file, 2 on a bad command line.
 
@@ -73,7 +74,7 @@ void write_if_changed(const fs::path& path, const std::vector<std::uint8_t>& byt
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: korvell-asset-gen OUTPUT_FOLDER [--jobs N]\n");
+    std::fprintf(stderr, "usage: korvell-asset-gen OUTPUT_FOLDER [--jobs N] [--contact-sheet FILE]\n");
     return 2;
 }
 
@@ -83,10 +84,13 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const fs::path output = fs::absolute(argv[1]);
     unsigned jobs = available_cpus();
+    fs::path contact_sheet = output / "contact-sheet.png";
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--jobs" && i + 1 < argc) {
             jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        } else if (arg == "--contact-sheet" && i + 1 < argc) {
+            contact_sheet = fs::absolute(argv[++i]);
         } else {
             return usage();
         }
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
         std::vector<cv::Mat> detail_list;
         for (const cv::Mat& d : details)
             if (!d.empty()) detail_list.push_back(d);
-        write_contact_sheet(output / "contact-sheet.png", thumbnails, detail_list);
+        fs::create_directories(contact_sheet.parent_path());
+        write_contact_sheet(contact_sheet, thumbnails, detail_list);
         write_manifest(output / "manifest.tsv", records);
         // Last: the build treats the listing as the sign that everything else is complete.
         write_listing(output / "EmbeddedPictures.inc", records);

@@ -23,10 +23,12 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     Host* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
         throw std::logic_error("Only one OpenFX test host may exist at a time");
-    properties_ = std::make_unique<PropertySet>("host", host_schema());
+    for (const auto& name : unknown_properties(options_.profile)) faults_[name] = kOfxStatErrUnknown;
+    for (const auto& [name, status] : options_.property_faults) faults_[name] = status;
+    properties_ = std::make_unique<PropertySet>("host", host_schema(options_.profile));
     record_.host = properties_->handle();
     record_.fetchSuite = &fetch_suite_entry;
-    PropertySet::set_faults(&options_.property_faults);
+    PropertySet::set_faults(&faults_);
 }
 
 Host::~Host() {

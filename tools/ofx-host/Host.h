@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/api/OfxCore.h"
+#include "tools/ofx-host/HostProfile.h"
 #include "tools/ofx-host/OpenCLDevice.h"
 #include "tools/ofx-host/PropertySet.h"
 
@@ -15,11 +16,14 @@ namespace korvell::ofx::host {
 
 /// How this host differs from a complete one.
 struct HostOptions {
+    /// The generation of host it acts as; the default is everything this host has.
+    HostProfile profile = HostProfile::openfx_1_5;
     /// Suites it does not offer: "OfxTimeLineSuite" (every version) or "OfxProgressSuite:2".
     std::set<std::string> missing_suites;
     /// Optional suite functions left null: "paramDeleteAllKeys", "paramSetValueAtTime", "message".
     std::set<std::string> missing_functions;
-    /// A status forced on every plug-in call that names the property, on any object.
+    /// A status forced on every plug-in call that names the property, on any object; these come
+    /// on top of the properties the profile does not know.
     std::map<std::string, OfxStatus> property_faults;
     /// CPUs the multi-thread suite reports; 0: the machine's.
     unsigned int cpu_count = 0;
@@ -59,6 +63,7 @@ public:
 
 private:
     HostOptions options_;
+    std::map<std::string, OfxStatus> faults_; ///< the profile's unknown properties and the options' faults
     std::unique_ptr<PropertySet> properties_;
     OfxHost record_{};
     mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include "tools/ofx-host/RenderContext.h"
 #include "tools/ofx-host/Schemas.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -55,6 +56,23 @@ std::unique_ptr<Clip> instance_clip(Effect& owner, const Clip& described) {
         clip->props->define(copy);
     }
     return clip;
+}
+
+/// `args` with what a host says about every render call and sequence: the render status and
+/// which GPU API the images are in (OpenCL as asked, never CUDA or Metal).
+PropertySchema with_render_status(PropertySchema args, bool sequential, bool opencl) {
+    const PropertySchema status{
+        int_prop(kOfxImageEffectPropSequentialRenderStatus, 1, {sequential ? 1 : 0}),
+        int_prop(kOfxImageEffectPropInteractiveRenderStatus, 1, {0}),
+        int_prop(kOfxImageEffectPropOpenCLEnabled, 1, {opencl ? 1 : 0}),
+        pointer_prop(kOfxImageEffectPropOpenCLCommandQueue, 1),
+        int_prop(kOfxImageEffectPropCudaEnabled, 1, {0}),
+        pointer_prop(kOfxImageEffectPropCudaStream, 1),
+        int_prop(kOfxImageEffectPropMetalEnabled, 1, {0}),
+        pointer_prop(kOfxImageEffectPropMetalCommandQueue, 1),
+    };
+    args.insert(args.end(), status.begin(), status.end());
+    return args;
 }
 
 std::string format_number(double value) {
@@ -239,6 +257,10 @@ RenderResult Instance::render(const RenderRequest& request) {
     context.row_bytes = static_cast<std::size_t>(context.width) * 16 + static_cast<std::size_t>(std::max(0, request.row_padding));
     const std::size_t bytes = context.row_bytes * static_cast<std::size_t>(context.height);
     const bool opencl = request.memory == RenderRequest::Memory::opencl;
+    if (opencl && !offers_opencl_images(plugin_.host().options().profile)) {
+        result.status = kOfxStatErrMissingHostFeature;
+        return result;
+    }
     if (opencl) {
         context.device = plugin_.host().opencl();
         if (!context.device) {
@@ -260,21 +282,15 @@ RenderResult Instance::render(const RenderRequest& request) {
 
     const OfxRectI window = request.window.value_or(OfxRectI{0, 0, context.width, context.height});
     PropertySet args("render arguments",
-                     {
-                         double_prop(kOfxPropTime, 1, {request.time}),
-                         double_prop(kOfxImageEffectPropRenderScale, 2, {request.scale_x, request.scale_y}),
-                         int_prop(kOfxImageEffectPropRenderWindow, 4, {window.x1, window.y1, window.x2, window.y2}),
-                         string_prop(kOfxImageEffectPropFieldToRender, 1, {kOfxImageFieldNone}),
-                         int_prop(kOfxImageEffectPropSequentialRenderStatus, 1, {0}),
-                         int_prop(kOfxImageEffectPropInteractiveRenderStatus, 1, {0}),
-                         int_prop(kOfxImageEffectPropRenderQualityDraft, 1, {0}),
-                         int_prop(kOfxImageEffectPropOpenCLEnabled, 1, {opencl ? 1 : 0}),
-                         pointer_prop(kOfxImageEffectPropOpenCLCommandQueue, 1),
-                         int_prop(kOfxImageEffectPropCudaEnabled, 1, {0}),
-                         pointer_prop(kOfxImageEffectPropCudaStream, 1),
-                         int_prop(kOfxImageEffectPropMetalEnabled, 1, {0}),
-                         pointer_prop(kOfxImageEffectPropMetalCommandQueue, 1),
-                     });
+                     with_render_status(
+                         {
+                             double_prop(kOfxPropTime, 1, {request.time}),
+                             double_prop(kOfxImageEffectPropRenderScale, 2, {request.scale_x, request.scale_y}),
+                             int_prop(kOfxImageEffectPropRenderWindow, 4, {window.x1, window.y1, window.x2, window.y2}),
+                             string_prop(kOfxImageEffectPropFieldToRender, 1, {kOfxImageFieldNone}),
+                             int_prop(kOfxImageEffectPropRenderQualityDraft, 1, {0}),
+                         },
+                         false, opencl));
     if (opencl && request.lend_queue) args.set_pointer(kOfxImageEffectPropOpenCLCommandQueue, 0, context.device->queue());
 
     // Like a real host, the frame's source is ready before the action starts: the measured time is
@@ -307,13 +323,20 @@ RenderResult Instance::render(const RenderRequest& request) {
 
 std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>& requests, unsigned int threads) {
     std::vector<RenderResult> results(requests.size());
-    PropertySet sequence_args("sequence render arguments",
-                              {
-                                  double_prop(kOfxImageEffectPropFrameRange, 2, {0, static_cast<double>(requests.size())}),
-                                  double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
-                                  double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
-                                  int_prop(kOfxPropIsInteractive, 1, {0}),
-                              });
+    const bool opencl = std::any_of(requests.begin(), requests.end(), [](const RenderRequest& r) {
+        return r.memory == RenderRequest::Memory::opencl;
+    });
+    // One thread renders in order; several render frames out of order at the same time.
+    PropertySet sequence_args(
+        "sequence render arguments",
+        with_render_status(
+            {
+                double_prop(kOfxImageEffectPropFrameRange, 2, {0, static_cast<double>(requests.size())}),
+                double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
+                double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
+                int_prop(kOfxPropIsInteractive, 1, {0}),
+            },
+            threads <= 1, opencl));
     plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &sequence_args, nullptr);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;

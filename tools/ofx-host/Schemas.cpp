@@ -29,10 +29,10 @@ PropertyDef pointer_prop(std::string name, int dimension, bool read_only) {
             .read_only = read_only};
 }
 
-PropertySchema host_schema() {
+PropertySchema host_schema(HostProfile profile) {
     return {
         string_prop(kOfxPropType, 1, {kOfxTypeImageEffectHost}, true),
-        int_prop(kOfxPropAPIVersion, 0, {1, 4}, true),
+        int_prop(kOfxPropAPIVersion, 0, {1, api_minor_version(profile)}, true),
         string_prop(kOfxPropName, 1, {"org.korvell.ofxhost"}, true),
         string_prop(kOfxPropLabel, 1, {"Korvell Test Host"}, true),
         int_prop(kOfxPropVersion, 0, {1, 0, 0}, true),
@@ -51,6 +51,7 @@ PropertySchema host_schema() {
         int_prop(kOfxParamHostPropSupportsStringAnimation, 1, {0}, true),
         int_prop(kOfxParamHostPropSupportsCustomInteract, 1, {0}, true),
         int_prop(kOfxParamHostPropSupportsChoiceAnimation, 1, {1}, true),
+        int_prop(kOfxParamHostPropSupportsStrChoice, 1, {1}, true),
         int_prop(kOfxParamHostPropSupportsStrChoiceAnimation, 1, {0}, true),
         int_prop(kOfxParamHostPropSupportsBooleanAnimation, 1, {1}, true),
         int_prop(kOfxParamHostPropSupportsCustomAnimation, 1, {0}, true),

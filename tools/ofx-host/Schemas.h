@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ofx-host/HostProfile.h"
 #include "tools/ofx-host/PropertySet.h"
 
 #include <string>
@@ -13,7 +14,8 @@ PropertyDef string_prop(std::string name, int dimension, std::vector<std::string
 PropertyDef pointer_prop(std::string name, int dimension, bool read_only = false);
 
 /// What every object of each kind carries, as a strict host defines it.
-PropertySchema host_schema();
+/// The host's own description; the profile decides the OpenFX version it reports.
+PropertySchema host_schema(HostProfile profile = HostProfile::openfx_1_5);
 PropertySchema effect_descriptor_schema();
 PropertySchema effect_instance_schema(const std::string& context);
 PropertySchema clip_descriptor_schema(const std::string& name);

@@ -263,7 +263,9 @@ OfxStatus paramDefine(OfxParamSetHandle set, const char* type, const char* name,
     return guarded([&] {
         ParamSet* params = ParamSet::from(set);
         if (!params->is_descriptor) return kOfxStatErrBadHandle;
-        if (!known_param_type(type)) return kOfxStatErrUnknown;
+        const Host* host = Host::current();
+        if (!known_param_type(type) || (host && !defines_param_type(host->options().profile, type)))
+            return kOfxStatErrUnknown;
         if (params->find(name)) return kOfxStatErrExists;
         auto param = std::make_unique<Param>();
         param->name = name;
@@ -498,8 +500,10 @@ OfxStatus record_message(const char* type, const char* id, const char* format, v
     if (length < 0) return kOfxStatErrFormat;
     std::vector<char> text(static_cast<std::size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, args);
-    if (Host* host = Host::current()) host->add_message({type, id ? id : "", text.data()});
-    return kOfxStatOK;
+    Host* host = Host::current();
+    if (!host) return kOfxStatOK;
+    host->add_message({type, id ? id : "", text.data()});
+    return message_reply(host->options().profile, type);
 }
 
 OfxStatus message(void*, const char* type, const char* id, const char* format, ...) {

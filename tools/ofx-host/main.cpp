@@ -30,7 +30,8 @@ constexpr const char* usage_text =
     "  --row-padding BYTES   extra bytes after every image row (default 0)\n"
     "  --opencl              hand images over as OpenCL buffers with the host's command queue\n"
     "  --no-queue            with --opencl: lend no command queue\n"
-    "  --without-suite NAME  act as a host without that suite, NAME or NAME:VERSION (repeatable)\n";
+    "  --without-suite NAME  act as a host without that suite, NAME or NAME:VERSION (repeatable)\n"
+    "  --host-profile NAME   act as a host of that generation: openfx-1.5 (default) or openfx-1.4\n";
 
 struct options {
     std::string command, bundle, input, output, context = "filter";
@@ -81,6 +82,14 @@ bool parse(int argc, char** argv, options& o, std::string& problem) {
             else if (arg == "--scale") o.scale = std::stod(v);
             else if (arg == "--row-padding") o.row_padding = std::max(0, std::stoi(v));
             else if (arg == "--without-suite") o.host.missing_suites.insert(v);
+            else if (arg == "--host-profile") {
+                const auto profile = host_profile_from_name(v);
+                if (!profile) {
+                    problem = std::string("unknown host profile ") + v + " (openfx-1.5 or openfx-1.4)";
+                    return false;
+                }
+                o.host.profile = *profile;
+            }
             else if (arg == "--set") {
                 const char* eq = std::strchr(v, '=');
                 if (!eq) {
@@ -108,6 +117,10 @@ bool parse(int argc, char** argv, options& o, std::string& problem) {
     }
     if (!(o.scale > 0 && o.scale <= 1)) { // also refuses NaN
         problem = "--scale must be in (0, 1]";
+        return false;
+    }
+    if (o.opencl && !offers_opencl_images(o.host.profile)) {
+        problem = std::string("--opencl: a host of ") + host_profile_name(o.host.profile) + " has no OpenCL images";
         return false;
     }
     if (o.range && o.last < o.first) {

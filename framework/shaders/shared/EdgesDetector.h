@@ -9,7 +9,7 @@
 /// alpha: the soft corner value; all tripled and clamped to [0, 1]. Pixels brighter than 1 are
 /// damped so highlights do not read as edges. `radius` is the distance of the 3 x 3 samples in
 /// pixels.
-__kernel void kernel_derivative_edges(__read_only image2d_t source, __write_only image2d_t destination, float radius,
+__kernel void kernel_derivative_edges(read_texture2d source, write_texture2d destination, float radius,
                                       float edgeStrength) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;

@@ -7,7 +7,7 @@
 /// One direction of the blur: each of the `samples` pairs folds two neighbouring taps into one
 /// bilinear read on each side of the centre, `offsets[i]` pixels away along `direction`. A read
 /// that would leave the image on an axis reads the centre's coordinate on that axis instead.
-__kernel void kernel_convolve2_line(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+__kernel void kernel_convolve2_line(read_texture2d inTexture, write_texture2d outTexture,
                                     __global const float* weights, __global const float* offsets, int samples,
                                     float2 direction) {
     const Texel2d tex = KRVL_TEXEL2D(outTexture);

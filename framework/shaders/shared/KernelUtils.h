@@ -26,8 +26,8 @@ float3 mat3x3_mul_vec3(float3x3 m, float3 v) { return matrix3x3_mul(m, v); }
 
 /// Samples at coord + (-r, y), coord + (0, y), coord + (r, y) with r = radius / image width;
 /// coord and y are normalised, radius in pixels. Filtered, mirrored reads.
-KRVL_LineColors KRVL_OVERLOADABLE make_LineColors(__read_only image2d_t source, float2 coord, float y, float radius) {
-    const float x = radius / (float)get_image_width(source);
+KRVL_LineColors KRVL_OVERLOADABLE make_LineColors(read_texture2d source, float2 coord, float y, float radius) {
+    const float x = radius / (float)texture_width(source);
     KRVL_LineColors c;
     c.left = to_float3(read_image(source, coord + (float2)(-x, y)));
     c.center = to_float3(read_image(source, coord + (float2)(0.0f, y)));
@@ -36,8 +36,8 @@ KRVL_LineColors KRVL_OVERLOADABLE make_LineColors(__read_only image2d_t source, 
 }
 
 /// Rows at vertical offsets -radius, 0, +radius pixels around the normalised coord.
-KRVL_Kernel3x3Colors KRVL_OVERLOADABLE make_Kernel3x3Colors(__read_only image2d_t source, float2 coord, float radius) {
-    const float y = radius / (float)get_image_height(source);
+KRVL_Kernel3x3Colors KRVL_OVERLOADABLE make_Kernel3x3Colors(read_texture2d source, float2 coord, float radius) {
+    const float y = radius / (float)texture_height(source);
     KRVL_Kernel3x3Colors k;
     k.top = make_LineColors(source, coord, -y, radius);
     k.mid = make_LineColors(source, coord, 0.0f, radius);

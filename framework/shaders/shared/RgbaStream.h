@@ -6,14 +6,14 @@
 
 #include "gpu/kernels/lib.h"
 
-__kernel void kernel_buffer_to_texture(__global const float* p_Input, __write_only image2d_t destination) {
+__kernel void kernel_buffer_to_texture(__global const float* p_Input, write_texture2d destination) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     const size_t pixel = (size_t)tex.gid.y * (size_t)tex.size.x + (size_t)tex.gid.x;
     write_image(destination, ((__global const float4*)p_Input)[pixel], tex.gid);
 }
 
-__kernel void kernel_texture_to_buffer(__read_only image2d_t source, __global float* p_Output) {
+__kernel void kernel_texture_to_buffer(read_texture2d source, __global float* p_Output) {
     const Texel2d tex = KRVL_TEXEL2D(source);
     if (!get_texel_boundary(tex)) return;
     const size_t pixel = (size_t)tex.gid.y * (size_t)tex.size.x + (size_t)tex.gid.x;

@@ -1,57 +1,11 @@
-// Samplers, image access, the thread guard and texel coordinates.
+// The thread guard and texel coordinates; texture access is gpu/kernels/texture.h.
 #ifndef KORVELL_KERNELS_OPENCL_COMMON_H
 #define KORVELL_KERNELS_OPENCL_COMMON_H
 
 #include "gpu/kernels/opencl/cmath.h"
 #include "gpu/kernels/type_cast.h"
 #include "gpu/kernels/hash_utils.h"
-
-/// Normalised coordinates, mirrored beyond the border, linear filtering.
-__constant sampler_t linear_normalized_sampler =
-    CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_MIRRORED_REPEAT | CLK_FILTER_LINEAR;
-/// Pixel coordinates, clamped to the edge texel, no filtering.
-__constant sampler_t nearest_sampler =
-    CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
-
-float4 KRVL_OVERLOADABLE read_image(__read_only image1d_t image, int position) {
-    return read_imagef(image, nearest_sampler, position);
-}
-float4 KRVL_OVERLOADABLE read_image(__read_only image1d_t image, float coordinate) {
-    return read_imagef(image, linear_normalized_sampler, coordinate);
-}
-/// A per-channel curve lookup: each of x, y, z is read at its own coordinate; w passes through.
-float4 KRVL_OVERLOADABLE read_image(__read_only image1d_t image, float4 c) {
-    return (float4)(read_imagef(image, linear_normalized_sampler, c.x).x,
-                    read_imagef(image, linear_normalized_sampler, c.y).y,
-                    read_imagef(image, linear_normalized_sampler, c.z).z,
-                    c.w);
-}
-void KRVL_OVERLOADABLE write_image(__write_only image1d_t image, float4 color, int position) {
-    write_imagef(image, position, color);
-}
-
-float4 KRVL_OVERLOADABLE read_image(__read_only image2d_t image, int2 position) {
-    return read_imagef(image, nearest_sampler, position);
-}
-float4 KRVL_OVERLOADABLE read_image(__read_only image2d_t image, float2 coordinates) {
-    return read_imagef(image, linear_normalized_sampler, coordinates);
-}
-void KRVL_OVERLOADABLE write_image(__write_only image2d_t image, float4 color, int2 position) {
-    write_imagef(image, position, color);
-}
-
-float4 KRVL_OVERLOADABLE read_image(__read_only image3d_t image, int3 position) {
-    return read_imagef(image, nearest_sampler, (int4)(position, 0));
-}
-float4 KRVL_OVERLOADABLE read_image(__read_only image3d_t image, float3 coordinates) {
-    return read_imagef(image, linear_normalized_sampler, (float4)(coordinates, 0.0f));
-}
-float4 KRVL_OVERLOADABLE read_image(__read_only image3d_t image, float4 coordinates) {
-    return read_imagef(image, linear_normalized_sampler, coordinates);
-}
-void KRVL_OVERLOADABLE write_image(__write_only image3d_t image, float4 color, int3 position) {
-    write_imagef(image, (int4)(position, 0), color);
-}
+#include "gpu/kernels/texture.h"
 
 /// False when the work item lies outside its image: the host pads the grid to whole work groups,
 /// so every kernel returns at once when this is false.
@@ -74,8 +28,14 @@ float3 KRVL_OVERLOADABLE get_texel_coords(Texel3d tex) {
 
 float3 compress(float3 rgb, float2 compression) { return compression.x * rgb + compression.y; }
 
-/// The thread record of a 2D kernel working on `image`.
-#define KRVL_TEXEL2D(image) \
-    { (int2)(get_global_id(0), get_global_id(1)), (int2)(get_image_width(image), get_image_height(image)) }
+/// The thread record of a 1D, 2D or 3D kernel working on `texture`.
+#define KRVL_TEXEL1D(texture) { (int)get_global_id(0), texture_width(texture) }
+#define KRVL_TEXEL2D(texture)                                                                       \
+    { (int2)(get_global_id(0), get_global_id(1)), (int2)(texture_width(texture), texture_height(texture)) }
+#define KRVL_TEXEL3D(texture)                                                                       \
+    {                                                                                               \
+        (int3)(get_global_id(0), get_global_id(1), get_global_id(2)),                               \
+            (int3)(texture_width(texture), texture_height(texture), texture_depth(texture))         \
+    }
 
 #endif

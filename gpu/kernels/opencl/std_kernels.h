@@ -6,20 +6,20 @@
 #include "gpu/kernels/resample.h"
 
 /// Copy when the sizes are equal, else a bilinear resize.
-__kernel void kernel_korvell_pass(__read_only image2d_t source, __write_only image2d_t destination) {
+__kernel void kernel_korvell_pass(read_texture2d source, write_texture2d destination) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     write_image(destination, sampled_color(source, tex.size, tex.gid), tex.gid);
 }
 
-__kernel void kernel_crop(__read_only image2d_t source, __write_only image2d_t destination, int origin_left,
+__kernel void kernel_crop(read_texture2d source, write_texture2d destination, int origin_left,
                           int origin_top) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     write_image(destination, read_image(source, tex.gid + (int2)(origin_left, origin_top)), tex.gid);
 }
 
-__kernel void kernel_flip(__read_only image2d_t source, __write_only image2d_t destination, uint horizon,
+__kernel void kernel_flip(read_texture2d source, write_texture2d destination, uint horizon,
                           uint vertical) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
@@ -29,7 +29,7 @@ __kernel void kernel_flip(__read_only image2d_t source, __write_only image2d_t d
 }
 
 /// up 1: a counter-clockwise quarter turn; up 2: clockwise; otherwise a copy.
-__kernel void kernel_rotate90(__read_only image2d_t source, __write_only image2d_t destination, int up) {
+__kernel void kernel_rotate90(read_texture2d source, write_texture2d destination, int up) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     int2 from = tex.gid;

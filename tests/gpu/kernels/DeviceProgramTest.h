@@ -67,6 +67,34 @@ protected:
                   CL_SUCCESS);
     }
 
+    /// One row of a kernel's argument table: the type as the kernel declares it, with its access
+    /// qualifier for images ("read_only image2d_t"), its address space for pointers ("global
+    /// float*"), else the plain type name ("float", "uint", "KRVL_GammaParameters"); the name is
+    /// checked when given.
+    struct Argument {
+        std::string type;
+        std::string name = {};
+    };
+
+    /// Checks a kernel function's arguments, in order, against its table.
+    static void expect_arguments(const char* kernel_name, const std::vector<Argument>& table) {
+        SCOPED_TRACE(kernel_name);
+        cl_int status = CL_SUCCESS;
+        const opencl::kernel_handle kernel(clCreateKernel(program_, kernel_name, &status));
+        ASSERT_EQ(status, CL_SUCCESS) << "no kernel function " << kernel_name;
+        cl_uint count = 0;
+        ASSERT_EQ(clGetKernelInfo(kernel.get(), CL_KERNEL_NUM_ARGS, sizeof(count), &count, nullptr), CL_SUCCESS);
+        ASSERT_EQ(count, table.size()) << "argument count";
+        for (cl_uint i = 0; i < count; ++i) {
+            SCOPED_TRACE("argument " + std::to_string(i));
+            const Argument actual = argument(kernel.get(), i);
+            EXPECT_EQ(actual.type, table[i].type);
+            if (!table[i].name.empty()) {
+                EXPECT_EQ(actual.name, table[i].name);
+            }
+        }
+    }
+
     template <typename T>
     std::vector<T> read(cl_mem memory, std::size_t count) {
         std::vector<T> values(count);
@@ -74,6 +102,39 @@ protected:
                                       nullptr),
                   CL_SUCCESS);
         return values;
+    }
+
+    static Argument argument(cl_kernel kernel, cl_uint index) {
+        auto text = [&](cl_kernel_arg_info what) {
+            std::size_t size = 0;
+            clGetKernelArgInfo(kernel, index, what, 0, nullptr, &size);
+            std::string value(size, '\0');
+            clGetKernelArgInfo(kernel, index, what, size, value.data(), nullptr);
+            while (!value.empty() && value.back() == '\0') value.pop_back();
+            return value;
+        };
+        cl_kernel_arg_access_qualifier access = CL_KERNEL_ARG_ACCESS_NONE;
+        clGetKernelArgInfo(kernel, index, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof(access), &access, nullptr);
+        cl_kernel_arg_address_qualifier address = CL_KERNEL_ARG_ADDRESS_PRIVATE;
+        clGetKernelArgInfo(kernel, index, CL_KERNEL_ARG_ADDRESS_QUALIFIER, sizeof(address), &address, nullptr);
+        std::string prefix;
+        switch (access) {
+        case CL_KERNEL_ARG_ACCESS_READ_ONLY: prefix = "read_only "; break;
+        case CL_KERNEL_ARG_ACCESS_WRITE_ONLY: prefix = "write_only "; break;
+        case CL_KERNEL_ARG_ACCESS_READ_WRITE: prefix = "read_write "; break;
+        default: break;
+        }
+        const std::string type = text(CL_KERNEL_ARG_TYPE_NAME);
+        // Images report the global address space too; only pointers show theirs.
+        if (!type.empty() && type.back() == '*') {
+            switch (address) {
+            case CL_KERNEL_ARG_ADDRESS_GLOBAL: prefix += "global "; break;
+            case CL_KERNEL_ARG_ADDRESS_CONSTANT: prefix += "constant "; break;
+            case CL_KERNEL_ARG_ADDRESS_LOCAL: prefix += "local "; break;
+            default: break;
+            }
+        }
+        return {prefix + type, text(CL_KERNEL_ARG_NAME)};
     }
 
     static inline opencl::Context* context_ = nullptr;

@@ -219,5 +219,23 @@ TEST_F(FrameworkTest, MatrixAndScalarHelpers) {
     EXPECT_EQ(values[7], 4.5f);
 }
 
+// The argument-table check of the kernel classes, on landed kernels whose tables are known.
+TEST_F(FrameworkTest, ArgumentTablesReadFromTheProgram) {
+    expect_arguments("kernel_blend", {{"read_only image2d_t", "source"},
+                                      {"write_only image2d_t", "destination"},
+                                      {"read_only image2d_t", "overlay"},
+                                      {"uint", "has_mask"},
+                                      {"float", "opacity"},
+                                      {"int", "mode"},
+                                      {"int", "int_mode"},
+                                      {"read_only image2d_t", "mask"}});
+    expect_arguments("kernel_stream_transform_ext",
+                     {{"read_only image2d_t"}, {"write_only image2d_t"}, {"read_only image3d_t"},
+                      {"KRVL_GammaParameters"}, {"KRVL_LogParameters"}, {"float16"}, {"float16"},
+                      {"KRVL_TransformDirection"}, {"uint"}, {"uint"}, {"float"}});
+    expect_arguments("one_channel_to_image", {{"read_write image2d_t"}, {"global float*"}, {"int"}, {"int"}, {"int"},
+                                              {"float"}, {"float"}, {"uint"}, {"int"}, {"int"}});
+}
+
 } // namespace
 } // namespace korvell

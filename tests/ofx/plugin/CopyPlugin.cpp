@@ -85,6 +85,7 @@ public:
         profile_->getValueAtTime(args.time, profile);
         label_->getValueAtTime(args.time, label);
         if (label == "throw-runtime") throw std::runtime_error("asked to fail");
+        if (label == "report-profile") sendMessage(OFX::Message::eMessageLog, "render", "profile " + profile);
         if (label == "throw-suite") OFX::throwSuiteStatusException(kOfxStatErrFormat);
 
         auto source = source_->fetchImage(args.time);
@@ -146,6 +147,7 @@ public:
             std::string text;
             label_->getValue(text);
             if (text.starts_with("say:")) sendMessage(OFX::Message::eMessageWarning, "say", text.substr(4));
+            if (text.starts_with("profile:")) edit_profile(text.substr(8));
         }
     }
 
@@ -154,6 +156,27 @@ public:
     }
 
 private:
+    // "set:ID", "default:ID", "append:ID:LABEL" or "reset" on the string choice, then a log
+    // message with what the plug-in reads back: "profile ID, N options, default ID".
+    void edit_profile(const std::string& command) {
+        const auto colon = command.find(':');
+        const std::string verb = command.substr(0, colon);
+        const std::string rest = colon == std::string::npos ? "" : command.substr(colon + 1);
+        if (verb == "set") profile_->setValue(rest);
+        if (verb == "default") profile_->setDefault(rest);
+        if (verb == "reset") profile_->resetOptions();
+        if (verb == "append") {
+            const auto split = rest.find(':');
+            profile_->appendOption(rest.substr(0, split), split == std::string::npos ? "" : rest.substr(split + 1));
+        }
+        std::string value, byDefault;
+        profile_->getValue(value);
+        profile_->getDefault(byDefault);
+        sendMessage(OFX::Message::eMessageLog, "profile",
+                    "profile " + value + ", " + std::to_string(profile_->getNOptions()) + " options, default " +
+                        byDefault);
+    }
+
     void copy_opencl(const OFX::Image& source, const OFX::Image& output, const OFX::RenderArguments& args) {
         auto from = static_cast<cl_mem>(source.getPixelData());
         auto to = static_cast<cl_mem>(output.getPixelData());

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace korvell::ofx::host {
@@ -49,6 +51,28 @@ TEST(CommandLine, RendersFramesThroughTheBundle) {
     EXPECT_EQ(half->height, 5);
 }
 
+// The same pass-through on a host of OpenFX 1.4, where the string choice is a plain choice.
+TEST(CommandLine, RendersOnAnOpenFx14Host) {
+    test::TempDir dir;
+    Frame frame(8, 6);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<float>(i % 13) / 13.0f;
+    ASSERT_FALSE(write_frame(dir / "in.exr", frame));
+    ASSERT_EQ(run("render " + bundle + " --host-profile openfx-1.4 --input '" + (dir / "in.exr") + "' --output '" +
+                      (dir / "out.exr") + "' --set profile=1 --set gain=0.5",
+                  dir),
+              0);
+    auto out = read_frame(dir / "out.exr");
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_EQ(out->pixels, frame.pixels);
+
+    ASSERT_EQ(run("params " + bundle + " --host-profile openfx-1.4", dir), 0);
+    std::ifstream listed(dir / "out.txt");
+    const std::string text((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("profile OfxParamTypeChoice \"Profile\" options: \"Custom\" \"Kodak 2383\""),
+              std::string::npos)
+        << text;
+}
+
 TEST(CommandLine, ListsAndRefusesBadInput) {
     test::TempDir dir;
     ASSERT_FALSE(write_frame(dir / "in.exr", Frame(4, 2)));
@@ -67,6 +91,8 @@ TEST(CommandLine, ListsAndRefusesBadInput) {
         {"bad scale", "render " + bundle + " --input a.exr --output b.exr --scale 2", 2},
         {"scale not a number", render + " --scale nan", 2},
         {"frames backwards: nothing would be rendered", render + " --frames 3:1", 2},
+        {"unknown host profile", render + " --host-profile openfx-2", 2},
+        {"OpenCL images on a host that has none", render + " --host-profile openfx-1.4 --opencl", 2},
         {"missing bundle", "list '" + (dir / "none.ofx.bundle") + "'", 1},
         {"missing input", "render " + bundle + " --input '" + (dir / "none.exr") + "' --output '" + (dir / "b.exr") + "'", 1},
         {"plug-in index out of range", "params " + bundle + " --plugin 3", 1},
