@@ -60,9 +60,13 @@ __kernel void kernel_ca_reduction(read_texture2d source, write_texture2d destina
     const float4 avg = sampled_color(average_text, tex.size, tex.gid);
     const float m = smoothstep(0.5f, 1.0f, dot(path.xyz, (float3)(1.1f, 0.8f, 1.1f)));
     float3 lab = IMPrgb2lab(src.xyz);
-    const float3 lab_average = IMPrgb2lab(avg.xyz);
-    lab.y = mix(lab.y, lab_average.y, m);
-    lab.z = mix(lab.z, lab_average.z, m);
+    // Off the fringe path (most of a frame) the mix keeps the source's chroma exactly, so the
+    // average's conversion, a third of the pass's cost, is skipped there.
+    if (m > 0.0f) {
+        const float3 lab_average = IMPrgb2lab(avg.xyz);
+        lab.y = mix(lab.y, lab_average.y, m);
+        lab.z = mix(lab.z, lab_average.z, m);
+    }
     write_image(destination, (float4)(IMPlab2rgb(lab), src.w), tex.gid);
 }
 
