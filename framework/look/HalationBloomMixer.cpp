@@ -77,14 +77,14 @@ void HalationBloomMixer::process() {
         kernel.process_textures(source, bloom_texture_);
     }
 
-    if (source == destination) {
-        // In place, the frame is read from a copy.
-        Kernel::set_source(copy_texture(queue, source, source->get_desc(), wait));
-        Kernel::process();
-        Kernel::set_source(source);
-    } else {
-        Kernel::process();
-    }
+    // In place, the frame is read from a copy.
+    const auto input = source == destination ? copy_texture(queue, source, source->get_desc(), wait) : source;
+    execute_sized_by_block([&](CommandEncoder& encoder) {
+        encoder.set(input, 0);
+        encoder.set(destination, 1);
+        setup(encoder);
+        return CommandEncoder::Size::From(destination);
+    });
     bloom_texture_.reset();
     halation_texture_.reset();
 }
