@@ -32,6 +32,8 @@ CommandEncoder::Size Command::get_max_texture_size(int type) const {
 
 const void* Command::get_command_queue() const { return command_impl_->context.queue(); }
 
+const void* Command::get_context() const { return command_impl_->context.context.get(); }
+
 std::shared_ptr<TextureHolder> Command::make_texture(std::uint64_t width, std::uint64_t height,
                                                      std::uint64_t depth) const {
     TextureDesc desc;

@@ -33,6 +33,8 @@ public:
 
     /// The queue given at construction; kernels hand it to the sub-kernels they make.
     const void* get_command_queue() const;
+    /// The OpenCL context of that queue: textures belong to it, not to the queue.
+    const void* get_context() const;
     /// A new float32 RGBA read-write texture on this queue: 3D when depth is 2 or more, else 1D
     /// when height is 1, else 2D. Throws texture::memory_exception.
     std::shared_ptr<TextureHolder> make_texture(std::uint64_t width, std::uint64_t height, std::uint64_t depth) const;

@@ -77,6 +77,13 @@ std::shared_ptr<CLut> stream_lut_cache::get_lut(const void* command_queue, const
                         space.id.c_str(), part->channels, part->size);
         return nullptr;
     }
+    // A cube that claims more entries than its data holds would be read past its end.
+    const auto needed = static_cast<unsigned __int128>(part->size) * part->size * part->size * part->channels;
+    if (needed > part->length) {
+        debug_log_error(true, "stream_lut_cache::get_lut: the LUT of %s holds %llu floats, fewer than size %u needs",
+                        space.id.c_str(), static_cast<unsigned long long>(part->length), part->size);
+        return nullptr;
+    }
     try {
         auto lut = std::make_shared<CLutCubeInput>(command_queue);
         if (const Error error = lut->load_lut(part->data.get(), part->size)) {

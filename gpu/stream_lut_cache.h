@@ -21,7 +21,7 @@ public:
     /// forward or inverse LUT part when that part is enabled, else a one-texel zero LUT. Requests
     /// that agree in queue, id, direction, type, expandable flag, curve switches and curve bases
     /// share one LUT. Empty when the part's data cannot be loaded (no data, a size of 0, not four
-    /// channels, beyond the device's limits); nothing is stored then, so the next request tries
+    /// channels, fewer than size^3 x 4 floats in `length`, beyond the device's limits); nothing is stored then, so the next request tries
     /// again. Never throws.
     std::shared_ptr<CLut> get_lut(const void* command_queue, const SpaceDescriptor& space, int direction);
 

@@ -74,6 +74,9 @@ struct KRVL_LutParameters {
     std::uint32_t channels{4};
     /// The LUT's float data; copies share it (shallow) and a descriptor never owns it alone.
     std::shared_ptr<const float[]> data{lut_data_placeholder()};
+    /// Number of floats `data` holds; a usable LUT needs size^3 x channels. Host side only: the
+    /// kernel's record has the first three members.
+    std::uint64_t length{4};
 
     bool operator==(const KRVL_LutParameters&) const = default;
 };

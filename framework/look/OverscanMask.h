@@ -37,7 +37,7 @@ private:
 };
 
 /// The mask a consumer binds: `mask` when it holds one, else a 1 x 1 texture with the source's
-/// description otherwise (kept in `mask`, so a consumer makes it once per run). Throws
+/// description (kept in `mask`, so a consumer makes it once per run). Throws
 /// texture::memory_exception.
 const std::shared_ptr<TextureHolder>& overscan_mask_or_fallback(std::shared_ptr<TextureHolder>& mask,
                                                                 const std::shared_ptr<TextureHolder>& source);

@@ -29,6 +29,7 @@ KRVL_LutParameters lut_part(std::uint32_t size, const std::vector<float>& data, 
     part.size = size;
     part.channels = channels;
     part.data = share(data);
+    part.length = data.size();
     return part;
 }
 
@@ -156,7 +157,23 @@ TEST_F(StreamLutCacheTest, UnusableDataGivesNoLutAndIsNotStored) {
              p.data = nullptr;
              return p;
          }()},
-        {"beyond the device's 3D images", lut_part(100000, test::cube_data(2))},
+        {"fewer floats than the cube needs", lut_part(3, test::cube_data(2))},
+        {"length counts only the given floats", [] {
+             auto p = lut_part(2, test::cube_data(2));
+             p.length = 2 * 2 * 2 * 4 - 1;
+             return p;
+         }()},
+        // The length claims the whole cube, so the device's limit is what refuses it.
+        {"beyond the device's 3D images", [] {
+             auto p = lut_part(100000, test::cube_data(2));
+             p.length = std::uint64_t{100000} * 100000 * 100000 * 4;
+             return p;
+         }()},
+        {"a size whose cube overflows 64 bits", [] {
+             auto p = lut_part(0xffffffffu, test::cube_data(2));
+             p.length = std::numeric_limits<std::uint64_t>::max();
+             return p;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

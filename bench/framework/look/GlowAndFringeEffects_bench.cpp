@@ -1,16 +1,16 @@
 // Chromatic-aberration reduction, halation, bloom and the two glows together on a UHD float RGBA
 // frame (the high-contrast test card), each against a CPU equivalent in OpenCV with the same
 // working sizes and radii (cv::resize, cv::GaussianBlur in the same encodings, cv::erode and
-// cv::dilate, the kernels' per-pixel formulas run row-parallel), and against the bandwidth floor
-// (the pass kernel, memcpy). Before timing, each kernel's picture is checked against its CPU
-// equivalent: the mean difference per channel is reported, and a large one skips the benchmark.
+// cv::dilate, the kernels' per-pixel formulas run row-parallel); the bandwidth floors of the same
+// run are BM_look_pass_kernel and BM_look_memcpy (Bandwidth_bench.cpp). Before timing, each
+// kernel's picture is checked against its CPU equivalent: the mean difference per channel is
+// reported, and a large one skips the benchmark.
 #include "bench/gpu/GpuBench.h"
 #include "core/State.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
-#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 #include "tests/framework/look/LookFrames.h"
 #include "tests/framework/look/LookHostModels.h"
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -357,28 +356,7 @@ void BM_cpu(benchmark::State& state, Effect effect) {
     state.SetBytesProcessed(state.iterations() * frame_bytes * 2);
 }
 
-void BM_pass_kernel(benchmark::State& state) {
-    const auto source = frame_texture(frame(halation).data());
-    const auto destination = frame_texture(nullptr);
-    PassKernel pass(bench_queue(), source, destination, true, "");
-    for (auto _ : state) pass.process();
-    state.SetBytesProcessed(state.iterations() * frame_bytes * 2);
-}
-
-void BM_memcpy(benchmark::State& state) {
-    const auto& pixels = frame(halation);
-    std::vector<float> copy(pixels.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), pixels.data(), pixels.size() * sizeof(float));
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * frame_bytes * 2);
-}
-
 #define UHD ->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_memcpy) UHD;
-BENCHMARK(BM_pass_kernel) UHD;
 BENCHMARK_CAPTURE(BM_gpu, ca_reduction, ca_reduction) UHD->Iterations(3);
 BENCHMARK_CAPTURE(BM_cpu, ca_reduction, ca_reduction) UHD->Iterations(3);
 BENCHMARK_CAPTURE(BM_gpu, halation, halation) UHD->Iterations(3);

@@ -5,6 +5,7 @@
 #define KORVELL_SHADERS_SHARED_FILM_BLOOM_145_H
 
 #include "gpu/kernels/lib.h"
+#include "framework/shaders/shared/OverscanMask.h"
 
 /// Keeps pixels whose luma is at or above `upper` whole and scales the others by 1 - falloff;
 /// alpha is kept.
@@ -74,8 +75,7 @@ __kernel void kernel_glowBlender(read_texture2d blured, write_texture2d destinat
     const float lm = clamp(1.0f - mix(0.0f, pow(fmax(y, 0.0f), 0.25f), lights_mask_level), 0.0f, 1.0f);
     float4 glow = b * (mo * lm);
     glow = fmax(glow, b);
-    if (texture_width(overscan_mask) > 1 && texture_height(overscan_mask) > 1)
-        glow *= sampled_color(overscan_mask, tex.size, tex.gid);
+    glow *= overscan_mask_color(overscan_mask, tex.size, tex.gid);
     float4 result = in + glow;
     result = mix(in, fmax(s, result), lm);
     result = mix(in, result, impact);

@@ -4,6 +4,7 @@
 #define KORVELL_SHADERS_SHARED_FILM_HALATION_H
 
 #include "gpu/kernels/lib.h"
+#include "framework/shaders/shared/OverscanMask.h"
 
 /// The upper edge of a smoothstep kept above the lower one: OpenCL leaves smoothstep undefined
 /// when the edges meet or cross, so such a ramp becomes a step at the lower edge.
@@ -71,8 +72,7 @@ __kernel void kernel_halation_layer(read_texture2d source, write_texture2d desti
 
     float4 f = clamp(result - in, 0.0f, 1.0f);
     f.y = mix(0.732f * fmin(f.x, f.y), f.y, f.x);
-    if (texture_width(overscan_mask) > 1 && texture_height(overscan_mask) > 1)
-        f *= sampled_color(overscan_mask, tex.size, tex.gid);
+    f *= overscan_mask_color(overscan_mask, tex.size, tex.gid);
     result = in + f;
     if (defringe > 0.0f) result.z = mix(result.z, 0.0f, defringe * f.x);
     result = mix(in, result, impact);

@@ -80,9 +80,11 @@ TEST(SpaceDescriptor, DefaultsCopyAndMove) {
     EXPECT_EQ(space.transform_lut.forward.channels, 4u);
     EXPECT_EQ(space.transform_lut.forward.data, space.transform_lut.inverse.data) << "one shared placeholder";
     EXPECT_EQ(space.transform_lut.forward.data[3], 0.0f);
+    EXPECT_EQ(space.transform_lut.forward.length, 4u) << "the placeholder's one RGBA entry";
 
     auto lut = std::shared_ptr<const float[]>(new float[8]{});
     space.transform_lut.forward.data = lut;
+    space.transform_lut.forward.length = 8;
     space.transform_func.cs_inverse_matrix(1, 2) = 3.0f;
     const SpaceDescriptor copy(space);
     EXPECT_EQ(copy, space);

@@ -1,90 +1,117 @@
-// Before/after pictures of the chromatic-aberration reduction, halation, bloom and both together
-// on a high-contrast test frame, under build/pictures/ (not checked in).
-#include "core/State.h"
-#include "framework/look/CAReductionKernel.h"
-#include "framework/look/FilmBloomKernel.h"
-#include "framework/look/HalationBloomMixer.h"
-#include "framework/look/HalationKernel.h"
-#include "tests/framework/look/LookFrames.h"
-#include "tests/framework/support/KernelImages.h"
+// Before/after pictures of the vignette and the print on the test card, written under the build
+// folder (build/pictures/<effect>/) for a person to look at, with a few checks of what they show.
+#include "framework/look/FilmPrintKernel.h"
+#include "framework/look/VignetteKernel.h"
+#include "gpu/TextureHolder.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
+
+#ifndef KORVELL_PICTURES_DIR
+#error "KORVELL_PICTURES_DIR must name the pictures folder of the build"
+#endif
 
 namespace korvell {
 namespace {
 
+using test::desc_2d;
 using test::download;
 using test::GpuTest;
-using test::HostImage;
 using test::upload;
 
-constexpr int width = 1280, height = 720;
+constexpr std::size_t card_width = 960, card_height = 540;
 
-/// The part of an image from (left, top), `size` pixels square, enlarged four times.
-std::vector<float> detail(const HostImage& image, int left, int top, int size) {
-    constexpr int zoom = 4;
-    std::vector<float> out(static_cast<std::size_t>(size * zoom) * static_cast<std::size_t>(size * zoom) * 4);
-    for (int y = 0; y < size * zoom; ++y)
-        for (int x = 0; x < size * zoom; ++x) {
-            const test::rgba c = image.at(left + x / zoom, top + y / zoom);
-            std::copy(c.begin(), c.end(), &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size * zoom) + static_cast<std::size_t>(x)) * 4]);
-        }
-    return out;
+/// Writes `<pictures>/<effect>/<name>.png`.
+bool write_picture(const std::string& effect, const std::string& name, const std::vector<float>& pixels) {
+    return test::write_picture(std::string(KORVELL_PICTURES_DIR) + "/" + effect, name, static_cast<int>(card_width),
+                               static_cast<int>(card_height), pixels);
+}
+
+/// The mean of one colour channel over a box of the card.
+float mean(const std::vector<float>& pixels, std::size_t x0, std::size_t y0, std::size_t x1, std::size_t y1, std::size_t k) {
+    double sum = 0.0;
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x) sum += pixels[(y * card_width + x) * 4 + k];
+    return static_cast<float>(sum / static_cast<double>((x1 - x0) * (y1 - y0)));
 }
 
 class LookPictures : public GpuTest {
 protected:
-    /// Writes before.png and after.png of the whole frame, and before_detail.png and
-    /// after_detail.png of a 128-pixel square from (left, top).
     template <typename MakeKernel>
-    void picture(const char* effect, const HostImage& before, int left, int top, MakeKernel make_kernel) {
-        const auto source = upload(queue(), before);
-        const auto destination = test::filled_texture(queue(), before.width, before.height, 0.0f);
-        auto kernel = make_kernel();
+    std::vector<float> render(MakeKernel make) {
+        const auto source = upload(queue(), card_width, card_height, card_);
+        const auto destination = TextureHolder::Make(queue(), desc_2d(card_width, card_height));
+        auto kernel = make();
         kernel->process_textures(source, destination);
-        const HostImage after{before.width, before.height, download(destination)};
-        test::write_before_after(KORVELL_PICTURES_DIR, effect, before.width, before.height, before.pixels, after.pixels);
-        const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/" + effect;
-        EXPECT_TRUE(test::write_picture(folder, "before_detail", 512, 512, detail(before, left, top, 128)));
-        EXPECT_TRUE(test::write_picture(folder, "after_detail", 512, 512, detail(after, left, top, 128)));
+        return download(destination);
     }
+
+    const std::vector<float> card_ = test::test_card(static_cast<int>(card_width), static_cast<int>(card_height));
 };
 
-TEST_F(LookPictures, ChromaticAberrationReduction) {
-    State state;
-    state.input.ca_reduction.enabled = true;
-    state.input.ca_reduction.amount.value = 100.0f;
-    picture("ca_reduction", test::with_lateral_fringes(test::high_contrast_card(width, height)), 840, 150, [&] {
-        return std::make_unique<CAReductionKernel>(queue(), state, nullptr, nullptr, false, "");
-    });
+TEST_F(LookPictures, Vignette) {
+    ASSERT_TRUE(write_picture("vignette", "before", card_));
+    struct picture {
+        const char* name;
+        float exposure, size, feather;
+    };
+    for (const picture& p : {picture{"after_defaults", -0.25f, 50.0f, 100.0f}, picture{"after_-2_stops", -2.0f, 50.0f, 40.0f},
+                             picture{"after_+1_stop", 1.0f, 60.0f, 30.0f}}) {
+        SCOPED_TRACE(p.name);
+        State state;
+        state.vignette_options.exposure.value = p.exposure;
+        state.vignette_options.gradient[0].value = p.size;
+        state.vignette_options.gradient[1].value = p.feather;
+        const auto out = render([&] { return std::make_unique<VignetteKernel>(queue(), state, nullptr, nullptr, true, ""); });
+        ASSERT_TRUE(write_picture("vignette", p.name, out));
+        // The grey field in the bottom-left corner moves with the exposure.
+        const std::size_t y0 = card_height - 40, y1 = card_height - 2;
+        const float corner_before = mean(card_, 2, y0, 40, y1, 1), corner_after = mean(out, 2, y0, 40, y1, 1);
+        if (p.exposure < 0.0f) {
+            EXPECT_LT(corner_after, corner_before * 0.95f);
+        } else {
+            EXPECT_GT(corner_after, corner_before * 1.2f);
+        }
+    }
 }
 
-TEST_F(LookPictures, Halation) {
-    State state;
-    state.halation_options.enabled = true;
-    picture("halation", test::high_contrast_card(width, height), 580, 330,
-            [&] { return std::make_unique<HalationKernel>(queue(), state, nullptr, nullptr, false, ""); });
-}
-
-TEST_F(LookPictures, Bloom) {
-    State state;
-    state.bloom_options.enabled = true;
-    picture("bloom", test::high_contrast_card(width, height), 580, 330,
-            [&] { return std::make_unique<FilmBloomKernel>(queue(), state, nullptr, nullptr, false, ""); });
-}
-
-TEST_F(LookPictures, HalationAndBloom) {
-    State state;
-    state.halation_options.enabled = true;
-    state.bloom_options.enabled = true;
-    picture("halation_bloom", test::high_contrast_card(width, height), 580, 330,
-            [&] { return std::make_unique<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""); });
+TEST_F(LookPictures, Print) {
+    ASSERT_TRUE(write_picture("print", "before", card_));
+    struct picture {
+        const char* name;
+        bool emulation;
+        float exposure;
+    };
+    const picture pictures[] = {{"emulation_off_-2_stops", false, -2.0f}, {"emulation_off_+2_stops", false, 2.0f},
+                                {"emulation_on_0_stops", true, 0.0f},     {"emulation_on_-2_stops", true, -2.0f},
+                                {"emulation_on_+2_stops", true, 2.0f}};
+    // The grey ramp's middle (value 0.5).
+    const std::size_t x0 = card_width / 2 - 8, x1 = card_width / 2 + 8, y0 = card_height * 80 / 100, y1 = y0 + 16;
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        State state;
+        state.print_options.print_film_emulation = p.emulation;
+        state.print_options.exposure = p.exposure;
+        const auto out = render([&] { return std::make_unique<FilmPrintKernel>(queue(), state, nullptr, nullptr, true, ""); });
+        ASSERT_TRUE(write_picture("print", p.name, out));
+        const float before = mean(card_, x0, y0, x1, y1, 1), after = mean(out, x0, y0, x1, y1, 1);
+        if (p.exposure > 0.0f) {
+            EXPECT_GT(after, before + 0.1f);
+        }
+        if (p.exposure < 0.0f) {
+            EXPECT_LT(after, before - 0.1f);
+        }
+        // Emulation lifts black and lowers white.
+        if (p.emulation) {
+            const std::size_t black = card_width / 10 + 1, white = card_width * 9 / 10 - 4;
+            EXPECT_GT(mean(out, black, y0, black + 3, y1, 1), 0.01f);
+            EXPECT_LT(mean(out, white, y0, white + 3, y1, 1), 0.95f);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace korvell {
+
+class Kernel;
+class TextureHolder;
+
+namespace impl {
+struct FilterImlp;
+}
+
+/// An ordered chain of kernels and sub-chains run from one source texture into one destination
+/// texture. Each enabled step reads the previous step's output and writes one of two intermediate
+/// textures (ping, pong), made for the run and dropped at its end; the last step writes the
+/// destination itself only when every step is enabled and source and destination have equal
+/// descriptions, otherwise a copy kernel brings the result there. In place, every step after the
+/// first reads and writes the destination.
+///
+/// Always held by a shared pointer (std::make_shared). Build it once (`add` in chain order), then
+/// run it any number of times; steps may be switched on and off between runs. Not locked: one
+/// thread at a time. Kernel and texture failures pass out of `process` as the GPU layer's
+/// exceptions.
+class Filter : public std::enable_shared_from_this<Filter> {
+public:
+    /// `command_queue`, `wait_until_completed` and `library_path` go to the textures and copy
+    /// kernels the chain makes; the name is empty and there are no steps.
+    Filter(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+           const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+           const std::string& library_path);
+    virtual ~Filter();
+
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+    /// process(false).
+    virtual Filter& process_default();
+    /// set_source, set_destination, then process(in_place).
+    virtual Filter& process_textures(const std::shared_ptr<TextureHolder>& source,
+                                     const std::shared_ptr<TextureHolder>& destination, bool in_place);
+    /// Runs the enabled steps in order. Without a source nothing runs; without steps the source is
+    /// copied into the destination (nothing when they are one texture).
+    virtual Filter& process(bool in_place);
+    virtual const std::shared_ptr<TextureHolder>& get_source() const;
+    virtual const std::shared_ptr<TextureHolder>& get_destination() const;
+    virtual void set_source(const std::shared_ptr<TextureHolder>& texture);
+    virtual void set_destination(const std::shared_ptr<TextureHolder>& texture);
+
+    /// Appends a kernel step. `in_place` is ignored for kernels. Throws std::invalid_argument
+    /// for an empty pointer.
+    Filter& add(const std::shared_ptr<Kernel>& kernel, bool enabled = true, bool in_place = false);
+    /// Appends a sub-chain step, run with `in_place`. Throws std::invalid_argument for an empty
+    /// pointer.
+    Filter& add(const std::shared_ptr<Filter>& filter, bool enabled = true, bool in_place = false);
+
+    /// False, changing nothing, for an index outside the steps.
+    bool set_enabled(int index, bool enabled);
+    /// The step of this very kernel object; false when the chain does not hold it.
+    bool set_enabled(const std::shared_ptr<Kernel>& kernel, bool enabled);
+    /// Position of the first step holding this very kernel object, or -1.
+    int index_of(const std::shared_ptr<Kernel>& kernel) const;
+
+    /// The name, or "korvell::Filter" while it is empty; it labels the intermediate textures.
+    std::string get_name() const;
+    const void* get_command_queue() const;
+
+protected:
+    /// Set by the film-look chains ("Film Filter", "Base Filter", "Post Filter").
+    std::string name_;
+
+private:
+    std::shared_ptr<impl::FilterImlp> impl_;
+};
+
+} // namespace korvell
