@@ -60,10 +60,13 @@ void HalationBloomMixer::process() {
         return;
     }
 
-    TextureDesc desc = source->get_desc();
-    desc.pixel_format = intermediate_pixel_format;
-    bloom_texture_ = bloom ? desc.make(queue) : nullptr;
-    halation_texture_ = halation ? desc.make(queue) : nullptr;
+    // The bloom's light, clamped to 0..1, fits half floats; the halation picture is the whole
+    // frame and keeps the source's format, so the merge neither rounds the frame to half
+    // precision nor turns values above the half-float range into infinities.
+    TextureDesc light = source->get_desc();
+    light.pixel_format = intermediate_pixel_format;
+    bloom_texture_ = bloom ? light.make(queue) : nullptr;
+    halation_texture_ = halation ? source->get_desc().make(queue) : nullptr;
     if (halation) {
         HalationKernel kernel(queue, state_, nullptr, nullptr, wait, library);
         kernel.set_region(get_region());

@@ -109,8 +109,9 @@ TEST_F(HalationBloomMixerTest, MergesTheTwoEffectsComputedFromTheSameFrame) {
         HalationBloomMixer mixer(queue(), spot_state(r.halation, r.bloom, r.halation_mask_view, r.bloom_mask_view),
                                  nullptr, nullptr, false, "");
         const auto out = run_kernel(mixer, source);
-        // The two effects reach the merge through half-float textures.
-        test::expect_pixels(out, 65, 65, 2e-3f, [&](int x, int y) -> std::optional<rgba> {
+        // The bloom's light reaches the merge through a half-float texture, the halation
+        // picture in the frame's own format.
+        test::expect_pixels(out, 65, 65, r.bloom ? 2e-3f : 1e-6f, [&](int x, int y) -> std::optional<rgba> {
             return look::halation_bloom_mix(source.at(x, y), bloom.at(x, y), halation.at(x, y),
                                             {r.bloom, r.halation, r.bloom_mask_view, r.halation_mask_view});
         });
@@ -134,9 +135,8 @@ TEST_F(HalationBloomMixerTest, HandsItsGateMaskToBothEffects) {
     const HostImage source = test::spot_image(65, 65, 32, 32, 5);
     HalationBloomMixer mixer(queue(), spot_state(true, true, false, false), nullptr, nullptr, false, "");
     mixer.assign_overscan_mask(test::filled_texture(queue(), 2, 2, 0.0f));
-    // No light is added anywhere; the halation picture passes through half floats.
-    const auto out = run_kernel(mixer, source);
-    test::expect_pixels(out, 65, 65, 1e-3f, [&](int x, int y) -> std::optional<rgba> { return source.at(x, y); });
+    // No light is added anywhere.
+    EXPECT_EQ(run_kernel(mixer, source), source.pixels);
 }
 
 TEST_F(HalationBloomMixerTest, InPlaceGivesWhatASeparateDestinationGets) {
