@@ -1,12 +1,10 @@
 #include "framework/look/CAReductionKernel.h"
 
-#include "framework/look/WorkingResolution.h"
-#include "gpu/ChannelsTransform.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/DilateKernel.h"
 #include "gpu/EdgesDetector.h"
 #include "gpu/GaussianBlur.h"
 #include "gpu/SaturationAverage.h"
-#include "gpu/TextureCopy.h"
 #include "gpu/TextureHolder.h"
 
 #include <algorithm>
@@ -17,24 +15,7 @@ namespace korvell {
 
 namespace {
 
-// Red, green and blue are blurred in a log-linear encoding, so the highlights dominate the blur.
-ChannelsTransform highlight_transform() {
-    ChannelsTransform transform;
-    transform.type = 0;
-    transform.slope = {12.75f, 12.75f, 12.75f, 0.0f};
-    transform.offset = {1.0f, 1.0f, 1.0f, 0.0f};
-    transform.enabled = {1, 1, 1, 0};
-    transform.direction = 0;
-    transform.apply_on_input = true;
-    transform.apply_on_output = true;
-    return transform;
-}
-
 const EdgesDetector::Options edges_options{1.0f, 2.0f, 3.0f, 4.0f};
-
-bool has_size(const std::shared_ptr<TextureHolder>& texture, const TextureDesc& desc) {
-    return texture && texture->get_width() == desc.width && texture->get_height() == desc.height;
-}
 
 } // namespace
 
@@ -94,7 +75,8 @@ void CAReductionKernel::prepare_textures(const TextureDesc& working) {
 void CAReductionKernel::process() {
     const auto source = get_source();
     const auto destination = destination_;
-    if (!source || !destination) throw std::runtime_error("CAReductionKernel: process needs a source and a destination");
+    if (!source || !destination)
+        throw std::runtime_error("CAReductionKernel: process needs a source and a destination");
     const void* queue = get_command_queue();
     const bool wait = get_wait_completed();
     const std::string& library = get_library_path();
@@ -104,14 +86,10 @@ void CAReductionKernel::process() {
     prepare_textures(s.working);
     // The resampling base writes the working copy; the caller's destination stays in destination_.
     Kernel::set_destination(reduced_);
-    execute_sized_by_block([&](CommandEncoder& encoder) {
-        encoder.set(source, 0);
-        encoder.set(reduced_, 1);
-        return CommandEncoder::Size::From(reduced_);
-    });
+    run_into(*this, source, reduced_);
 
     GaussianBlur(queue, reduced_, blurred_, {s.blur_radius, s.blur_radius, s.blur_radius, 0.0f},
-                 highlight_transform(), 0, 0.001f, wait, library)
+                 log_linear_transform({12.75f, 12.75f, 12.75f, 0.0f}, {1, 1, 1, 0}), 0, 0.001f, wait, library)
         .process();
     EdgesDetector(queue, edges_options, reduced_, edges_, wait, library).process();
     // The path is made from the edge map in a texture of its own: reading and writing one image
@@ -120,9 +98,7 @@ void CAReductionKernel::process() {
     DilateKernel(queue, path_, path_, 1, 1, default_wait_until_completed, "").process();
     SaturationAverage(queue, reduced_, reduced_, s.average_size, 1, wait, library).process();
 
-    // In place, the frame is read from a copy.
-    const auto input = source == destination ? copy_texture(queue, source, source->get_desc(), wait) : source;
-    reduction_kernel_->process_textures(input, destination);
+    run_into(*reduction_kernel_, source, destination);
 
     reduced_.reset();
     blurred_.reset();

@@ -2,7 +2,7 @@
 
 #include "framework/look/FilmBloomInverseMask.h"
 #include "gpu/FastBlur.h"
-#include "gpu/TextureCopy.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/TextureHolder.h"
 
 #include <stdexcept>
@@ -43,20 +43,14 @@ void FilmBloomEmitterKernel::setup(CommandEncoder& encoder) {
 void FilmBloomEmitterKernel::process() {
     const auto source = get_source();
     const auto destination = get_destination();
-    if (!source || !destination) throw std::runtime_error("FilmBloomEmitterKernel: process needs a source and a destination");
+    if (!source || !destination)
+        throw std::runtime_error("FilmBloomEmitterKernel: process needs a source and a destination");
     const void* queue = get_command_queue();
     const bool wait = get_wait_completed();
 
     if (!inverse_texture_ || !(inverse_texture_->get_desc() == source->get_desc()))
         inverse_texture_ = source->get_desc().make(queue);
-    // In place, the source is read from a copy.
-    const auto input = source == destination ? copy_texture(queue, source, source->get_desc(), wait) : source;
-    execute_sized_by_block([&](CommandEncoder& encoder) {
-        encoder.set(input, 0);
-        encoder.set(destination, 1);
-        setup(encoder);
-        return CommandEncoder::Size::From(destination);
-    });
+    run_into(*this, source, destination);
     inverse_mask_kernel_->process_textures(destination, inverse_texture_);
     FastBlur(queue, destination, destination, options_.diffusion_radius, FastBlur::gaussian_weights, wait,
              get_library_path())

@@ -39,7 +39,8 @@ public:
     FilmBloomEmitterKernel& operator=(const FilmBloomEmitterKernel&) = delete;
     ~FilmBloomEmitterKernel() override;
 
-    /// Writes the light of the source into the destination (which may be the source). Throws std::runtime_error without both textures, texture::memory_exception when a working
+    /// Writes the light of the source into the destination (which may be the source). Throws
+    /// std::runtime_error without both textures, texture::memory_exception when a working
     /// texture cannot be made.
     void process() override;
     void setup(CommandEncoder& encoder) override;

@@ -20,7 +20,8 @@ void FilmBloomInverseMask::setup(CommandEncoder& encoder) { encoder.set(std::uin
 void FilmBloomInverseMask::process() {
     const auto source = get_source();
     const auto destination = get_destination();
-    if (!source || !destination) throw std::runtime_error("FilmBloomInverseMask: process needs a source and a destination");
+    if (!source || !destination)
+        throw std::runtime_error("FilmBloomInverseMask: process needs a source and a destination");
     Kernel::process();
     FastBlur(get_command_queue(), destination, destination, radius_, FastBlur::gaussian_weights, get_wait_completed(),
              get_library_path())

@@ -1,6 +1,6 @@
 #include "framework/look/FilmBloomKernel.h"
 
-#include "framework/look/WorkingResolution.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/FastBlur.h"
 #include "gpu/IntermediatePixelFormat.h"
 #include "gpu/TextureCopy.h"
@@ -16,10 +16,6 @@ namespace korvell {
 namespace {
 
 constexpr int resample_box_average = 3;
-
-bool has_size(const std::shared_ptr<TextureHolder>& texture, const TextureDesc& desc) {
-    return texture && texture->get_width() == desc.width && texture->get_height() == desc.height;
-}
 
 } // namespace
 
@@ -113,11 +109,7 @@ void FilmBloomKernel::process() {
     prepare_textures(s.working);
     // The resampling base writes the working copy; the caller's destination is output_texture_.
     Kernel::set_destination(resampled_texture_);
-    execute_sized_by_block([&](CommandEncoder& encoder) {
-        encoder.set(source, 0);
-        encoder.set(resampled_texture_, 1);
-        return CommandEncoder::Size::From(resampled_texture_);
-    });
+    run_into(*this, source, resampled_texture_);
 
     EdgesDetector(queue, s.edges, resampled_texture_, edges_texture_, wait, library).process();
     FilmBloomEmitterKernel(queue, s.emitter, nullptr, nullptr, wait, library)

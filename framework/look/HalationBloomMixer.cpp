@@ -4,7 +4,7 @@
 #include "framework/look/HalationKernel.h"
 #include "gpu/IntermediatePixelFormat.h"
 #include "gpu/PassKernel.h"
-#include "gpu/TextureCopy.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/TextureHolder.h"
 
 #include <cstdint>
@@ -47,7 +47,8 @@ void HalationBloomMixer::setup(CommandEncoder& encoder) {
 void HalationBloomMixer::process() {
     const auto source = get_source();
     const auto destination = get_destination();
-    if (!source || !destination) throw std::runtime_error("HalationBloomMixer: process needs a source and a destination");
+    if (!source || !destination)
+        throw std::runtime_error("HalationBloomMixer: process needs a source and a destination");
     const void* queue = get_command_queue();
     const bool wait = get_wait_completed();
     const std::string& library = get_library_path();
@@ -80,14 +81,7 @@ void HalationBloomMixer::process() {
         kernel.process_textures(source, bloom_texture_);
     }
 
-    // In place, the frame is read from a copy.
-    const auto input = source == destination ? copy_texture(queue, source, source->get_desc(), wait) : source;
-    execute_sized_by_block([&](CommandEncoder& encoder) {
-        encoder.set(input, 0);
-        encoder.set(destination, 1);
-        setup(encoder);
-        return CommandEncoder::Size::From(destination);
-    });
+    run_into(*this, source, destination);
     bloom_texture_.reset();
     halation_texture_.reset();
 }

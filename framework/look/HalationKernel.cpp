@@ -1,13 +1,11 @@
 #include "framework/look/HalationKernel.h"
 
-#include "framework/look/WorkingResolution.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/BlendKernel.h"
-#include "gpu/ChannelsTransform.h"
 #include "gpu/DilateKernel.h"
 #include "gpu/ErodeKernel.h"
 #include "gpu/GaussianBlur.h"
 #include "gpu/IntermediatePixelFormat.h"
-#include "gpu/TextureCopy.h"
 #include "gpu/TextureHolder.h"
 
 #include <algorithm>
@@ -23,28 +21,15 @@ namespace {
 constexpr std::int32_t blend_normal = 0;
 constexpr std::int32_t interpolation_bicubic = 1;
 
-// The log-linear encoding of the red and green channels while they are blurred: bright values
-// dominate the spread. The first blurs steepen it with the power, the second contrast blur not.
+// Red and green are spread in the log-linear encoding; the first blurs steepen it with the
+// power, the second contrast blur not.
 ChannelsTransform spread_transform(float red_slope, float green_slope, float blue_slope) {
-    ChannelsTransform transform;
-    transform.type = 0;
-    transform.slope = {red_slope, green_slope, blue_slope, 0.0f};
-    transform.offset = {1.0f, 1.0f, 1.0f, 0.0f};
-    transform.enabled = {1, 1, 0, 0};
-    transform.direction = 0;
-    transform.apply_on_input = true;
-    transform.apply_on_output = true;
-    return transform;
-}
-
-bool has_size(const std::shared_ptr<TextureHolder>& texture, const TextureDesc& desc) {
-    return texture && texture->get_width() == desc.width && texture->get_height() == desc.height;
+    return log_linear_transform({red_slope, green_slope, blue_slope, 0.0f}, {1, 1, 0, 0});
 }
 
 } // namespace
 
-HalationKernel::Settings HalationKernel::settings(const State& state, const TextureDesc& source,
-                                                  const Region* region) {
+HalationKernel::Settings HalationKernel::settings(const State& state, const TextureDesc& source, const Region* region) {
     const auto& h = state.halation_options;
     Settings s;
     s.working = working_desc(source, working_scale(h.basic_size, source.height));
@@ -157,11 +142,7 @@ void HalationKernel::process() {
     prepare_textures(s.working);
     // The resampling base writes the working copy; the caller's destination is output_texture_.
     Kernel::set_destination(resampled_texture_);
-    execute_sized_by_block([&](CommandEncoder& encoder) {
-        encoder.set(source, 0);
-        encoder.set(resampled_texture_, 1);
-        return CommandEncoder::Size::From(resampled_texture_);
-    });
+    run_into(*this, source, resampled_texture_);
 
     // A blend reads its overlay while it writes, so it never writes the overlay's image: it
     // writes a texture of its own, which then takes the working copy's place. With no
@@ -204,9 +185,7 @@ void HalationKernel::process() {
     }
 
     overscan_mask_or_fallback(overscan_mask_, source);
-    // In place, the frame is read from a copy.
-    const auto input = source == output ? copy_texture(queue, source, source->get_desc(), wait) : source;
-    layer_kernel_->process_textures(input, output);
+    run_into(*layer_kernel_, source, output);
 
     resampled_texture_.reset();
     halation_mask_texture_.reset();

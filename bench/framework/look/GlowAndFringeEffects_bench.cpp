@@ -49,7 +49,9 @@ rgba at(const cv::Mat& m, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-void put(cv::Mat& m, int x, int y, const rgba& c) { std::copy(c.begin(), c.end(), m.ptr<float>(y) + static_cast<std::size_t>(x) * 4); }
+void put(cv::Mat& m, int x, int y, const rgba& c) {
+    std::copy(c.begin(), c.end(), m.ptr<float>(y) + static_cast<std::size_t>(x) * 4);
+}
 
 /// The kernels' sampled_color: the texel itself at the same size, else a bilinear read at the
 /// corner-aligned position lowered by 0.1 pixel.
@@ -96,13 +98,16 @@ void gaussian_channel(cv::Mat& plane, float radius, float sigma_per_radius, bool
         scale *= 2.0f;
     }
     const float sigma = sigma_per_radius * r;
-    int taps = fast_blur_taps ? 4 * static_cast<int>(std::ceil(r)) - 1 : (4 * static_cast<int>(std::ceil(sigma + 1.0f)) - 1);
+    int taps =
+        fast_blur_taps ? 4 * static_cast<int>(std::ceil(r)) - 1 : (4 * static_cast<int>(std::ceil(sigma + 1.0f)) - 1);
     taps |= 1;
     const cv::Size full = plane.size();
-    cv::Mat work = scale > 1.0f ? resized(plane, cv::Size(std::max(1, static_cast<int>(static_cast<float>(full.width) / scale)),
-                                                          std::max(1, static_cast<int>(static_cast<float>(full.height) / scale))),
-                                          cv::INTER_AREA)
-                                : plane;
+    cv::Mat work = scale > 1.0f
+                       ? resized(plane,
+                                 cv::Size(std::max(1, static_cast<int>(static_cast<float>(full.width) / scale)),
+                                          std::max(1, static_cast<int>(static_cast<float>(full.height) / scale))),
+                                 cv::INTER_AREA)
+                       : plane;
     cv::GaussianBlur(work, work, cv::Size(taps, taps), sigma, sigma, cv::BORDER_REPLICATE);
     plane = scale > 1.0f ? resized(work, full, cv::INTER_LINEAR) : work;
 }
@@ -138,8 +143,10 @@ cv::Mat gaussian_blur(const cv::Mat& m, const std::array<float, 4>& radius, cons
 cv::Mat morphology(const cv::Mat& m, int size, bool dilate) {
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * size + 1, 2 * size + 1));
     cv::Mat out;
-    if (dilate) cv::dilate(m, out, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-    else cv::erode(m, out, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    if (dilate)
+        cv::dilate(m, out, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    else
+        cv::erode(m, out, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
     return out;
 }
 
@@ -210,10 +217,12 @@ cv::Mat cpu_halation(const cv::Mat& frame, const State& state) {
     const float low = interpolate_range(h.exposure.low), high = interpolate_range(h.exposure.high);
     const float p = 1.0f + s.power;
     const cv::Mat resampled = resized(frame, working, cv::INTER_LINEAR);
-    cv::Mat mask = per_pixel(working, [&](int x, int y) { return look::halation_mask(at(resampled, x, y), low, high); });
+    cv::Mat mask =
+        per_pixel(working, [&](int x, int y) { return look::halation_mask(at(resampled, x, y), low, high); });
     mask = morphology(mask, static_cast<int>(s.dilation), true);
     mask = gaussian_blur(mask, s.radius, {6.35f * p, 4.35f * p, 0.0f, 0.0f});
-    cv::Mat spread = per_pixel(working, [&](int x, int y) { return look::halation_contrast(at(resampled, x, y), low); });
+    cv::Mat spread =
+        per_pixel(working, [&](int x, int y) { return look::halation_contrast(at(resampled, x, y), low); });
     spread = gaussian_blur(spread, s.radius, {6.35f * p, 4.35f * p, 0.0f, 0.0f});
     spread = gaussian_blur(spread, s.second_radius, {3.35f, 2.35f, 0.0f, 0.0f});
     // No smoothness: the working copy is the frame resampled bicubically.
@@ -222,8 +231,8 @@ cv::Mat cpu_halation(const cv::Mat& frame, const State& state) {
                                s.scattering_amp, interpolate_range(h.blue_compensation)};
     return per_pixel(frame.size(), [&](int x, int y) {
         return look::halation_layer(at(frame, x, y), sample(copy, frame.cols, frame.rows, x, y),
-                                    sample(spread, frame.cols, frame.rows, x, y), sample(mask, frame.cols, frame.rows, x, y),
-                                    args);
+                                    sample(spread, frame.cols, frame.rows, x, y),
+                                    sample(mask, frame.cols, frame.rows, x, y), args);
     });
 }
 
@@ -234,15 +243,19 @@ cv::Mat cpu_bloom(const cv::Mat& frame, const State& state, bool mask_view) {
     const cv::Mat resampled = resized(frame, working, cv::INTER_AREA);
     const cv::Mat edge_map = edges(resampled, s.edges);
     const auto& e = s.emitter;
-    const cv::Mat threshold =
-        per_pixel(working, [&](int x, int y) { return look::glow_upper_threshold(at(resampled, x, y), e.upper_threshold, e.falloff); });
-    const cv::Mat inverse = fast_blur(per_pixel(working, [&](int x, int y) { return look::glow_reversed(at(threshold, x, y), true); }),
-                                      e.inverse_mask_radius);
+    const cv::Mat threshold = per_pixel(working, [&](int x, int y) {
+        return look::glow_upper_threshold(at(resampled, x, y), e.upper_threshold, e.falloff);
+    });
+    const cv::Mat inverse =
+        fast_blur(per_pixel(working, [&](int x, int y) { return look::glow_reversed(at(threshold, x, y), true); }),
+                  e.inverse_mask_radius);
     const cv::Mat softened = fast_blur(threshold, e.diffusion_radius);
     const cv::Mat light = per_pixel(working, [&](int x, int y) {
-        return look::glow_blend_inverse(look::glow_brightness(at(softened, x, y), e.brightness * 2.5f), at(inverse, x, y));
+        return look::glow_blend_inverse(look::glow_brightness(at(softened, x, y), e.brightness * 2.5f),
+                                        at(inverse, x, y));
     });
-    const cv::Mat masked = per_pixel(working, [&](int x, int y) { return look::glow_mask_blend(at(light, x, y), at(edge_map, x, y)); });
+    const cv::Mat masked =
+        per_pixel(working, [&](int x, int y) { return look::glow_mask_blend(at(light, x, y), at(edge_map, x, y)); });
     const cv::Mat blurred = fast_blur(masked, s.spread_radius);
     const look::BlenderArgs args{mask_view, interpolate_range(b.lights_mask_level), interpolate_range(b.impact),
                                  interpolate_range(b.saturation)};
@@ -256,7 +269,8 @@ cv::Mat cpu_halation_bloom(const cv::Mat& frame, const State& state) {
     const cv::Mat halation = cpu_halation(frame, state);
     const cv::Mat bloom = cpu_bloom(frame, state, true);
     return per_pixel(frame.size(), [&](int x, int y) {
-        return look::halation_bloom_mix(at(frame, x, y), at(bloom, x, y), at(halation, x, y), {true, true, false, false});
+        return look::halation_bloom_mix(at(frame, x, y), at(bloom, x, y), at(halation, x, y),
+                                        {true, true, false, false});
     });
 }
 
@@ -294,10 +308,14 @@ cv::Mat cpu_effect(Effect effect) {
     const cv::Mat input = frame_mat(effect);
     const State state = effect_state(effect);
     switch (effect) {
-    case ca_reduction: return cpu_ca_reduction(input, state);
-    case halation: return cpu_halation(input, state);
-    case bloom: return cpu_bloom(input, state, false);
-    default: return cpu_halation_bloom(input, state);
+    case ca_reduction:
+        return cpu_ca_reduction(input, state);
+    case halation:
+        return cpu_halation(input, state);
+    case bloom:
+        return cpu_bloom(input, state, false);
+    default:
+        return cpu_halation_bloom(input, state);
     }
 }
 
@@ -305,10 +323,14 @@ std::unique_ptr<Kernel> gpu_effect(Effect effect) {
     const State state = effect_state(effect);
     // The last pass of each waits for the device, so a run is timed until the queue is done.
     switch (effect) {
-    case ca_reduction: return std::make_unique<CAReductionKernel>(bench_queue(), state, nullptr, nullptr, true, "");
-    case halation: return std::make_unique<HalationKernel>(bench_queue(), state, nullptr, nullptr, true, "");
-    case bloom: return std::make_unique<FilmBloomKernel>(bench_queue(), state, nullptr, nullptr, true, "");
-    default: return std::make_unique<HalationBloomMixer>(bench_queue(), state, nullptr, nullptr, true, "");
+    case ca_reduction:
+        return std::make_unique<CAReductionKernel>(bench_queue(), state, nullptr, nullptr, true, "");
+    case halation:
+        return std::make_unique<HalationKernel>(bench_queue(), state, nullptr, nullptr, true, "");
+    case bloom:
+        return std::make_unique<FilmBloomKernel>(bench_queue(), state, nullptr, nullptr, true, "");
+    default:
+        return std::make_unique<HalationBloomMixer>(bench_queue(), state, nullptr, nullptr, true, "");
     }
 }
 

@@ -32,7 +32,9 @@ State with_amount(float amount) {
     return state;
 }
 
-rgba lab_round_trip(const rgba& c) { return look::with_alpha(test::lab_to_rgb(test::rgb_to_lab(look::rgb_of(c))), c[3]); }
+rgba lab_round_trip(const rgba& c) {
+    return look::with_alpha(test::lab_to_rgb(test::rgb_to_lab(look::rgb_of(c))), c[3]);
+}
 
 TEST(CAReductionKernelSettings, WorkingSizeAndRadii) {
     struct settings_case {
@@ -55,7 +57,8 @@ TEST(CAReductionKernelSettings, WorkingSizeAndRadii) {
         SCOPED_TRACE(c.name);
         State state;
         state.input.ca_reduction.details.value = c.details_value;
-        const auto s = CAReductionKernel::settings(state, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)));
+        const auto s = CAReductionKernel::settings(
+            state, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)));
         EXPECT_EQ(s.working.width, c.working_width);
         EXPECT_EQ(s.working.height, c.working_height);
         EXPECT_EQ(s.working.pixel_format, TextureDesc::PixelFormat::float32);
@@ -115,15 +118,16 @@ TEST_F(CAReductionKernelTest, SaturationMixTakesTheLightnessOfTheSourceAndTheChr
     const HostImage source = test::random_host_image(64, 4, 7);
     const HostImage average = test::random_host_image(64, 4, 8);
     const auto average_texture = texture(average);
-    const auto out = run_function("kernel_saturation_mix", &source, 64, 4,
-                                  [&](CommandEncoder& e) { e.set(average_texture, 2); });
+    const auto out =
+        run_function("kernel_saturation_mix", &source, 64, 4, [&](CommandEncoder& e) { e.set(average_texture, 2); });
     test::expect_pixels(out, 64, 4, 2e-4f, [&](int x, int y) -> std::optional<rgba> {
         return look::saturation_mix(source.at(x, y), average.at(x, y));
     });
 }
 
 TEST_F(CAReductionKernelTest, AFlatFrameComesBackAsItsLabRoundTrip) {
-    const rgba colours[] = {{0.9f, 0.3f, 0.5f, 1.0f}, {0.2f, 0.6f, 0.95f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    const rgba colours[] = {
+        {0.9f, 0.3f, 0.5f, 1.0f}, {0.2f, 0.6f, 0.95f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     for (const rgba& colour : colours) {
         SCOPED_TRACE(testing::PrintToString(colour));
         const auto out = reduce(with_amount(100.0f), test::flat_image(48, 32, colour));
@@ -139,9 +143,8 @@ TEST_F(CAReductionKernelTest, WithoutAmountOrDetailsTheFrameComesBackAsItsLabRou
     no_details.input.ca_reduction.details.value = 0.0f;
     for (const State* state : {&no_amount, &no_details}) {
         const auto out = reduce(*state, source);
-        test::expect_pixels(out, 48, 32, 2e-4f, [&](int x, int y) -> std::optional<rgba> {
-            return lab_round_trip(source.at(x, y));
-        });
+        test::expect_pixels(out, 48, 32, 2e-4f,
+                            [&](int x, int y) -> std::optional<rgba> { return lab_round_trip(source.at(x, y)); });
     }
 }
 
@@ -181,7 +184,9 @@ TEST_F(CAReductionKernelTest, APurpleSeamBesideAHighlightLosesMostOfItsColourAnd
 
 TEST_F(CAReductionKernelTest, BlackStaysBlack) {
     const auto out = reduce(with_amount(100.0f), test::flat_image(40, 30, {0.0f, 0.0f, 0.0f, 1.0f}));
-    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> { return rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> {
+        return rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    });
 }
 
 TEST_F(CAReductionKernelTest, InPlaceGivesWhatASeparateDestinationGets) {

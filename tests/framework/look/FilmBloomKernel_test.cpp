@@ -51,7 +51,8 @@ TEST(FilmBloomKernelSettings, WorkingSizeEmitterAndSpread) {
                                    {"540 rows keep their size", 960, 540, 960, 540}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto s = FilmBloomKernel::settings(State{}, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)), nullptr);
+        const auto s = FilmBloomKernel::settings(
+            State{}, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)), nullptr);
         EXPECT_EQ(s.working.width, c.working_width);
         EXPECT_EQ(s.working.height, c.working_height);
         EXPECT_FLOAT_EQ(s.emitter.upper_threshold, 0.6f);
@@ -75,7 +76,8 @@ TEST(FilmBloomKernelSettings, ThresholdsFromTheUpperValue) {
         SCOPED_TRACE(c.upper_value);
         State state;
         state.bloom_options.bloom.thresholds.upper_value = c.upper_value;
-        EXPECT_FLOAT_EQ(FilmBloomKernel::settings(state, test::desc_2d(64, 4), nullptr).emitter.upper_threshold, c.threshold);
+        EXPECT_FLOAT_EQ(FilmBloomKernel::settings(state, test::desc_2d(64, 4), nullptr).emitter.upper_threshold,
+                        c.threshold);
     }
 }
 
@@ -101,9 +103,17 @@ TEST_F(FilmBloomKernelTest, EmitterFunctionsMatchTheHostModels) {
         std::function<rgba(int, int)> model;
     };
     const function_case cases[] = {
-        {"threshold", "kernel_glowUpperThreshold", [](CommandEncoder& e) { e.set(0.6f, 2); e.set(0.3f, 3); },
+        {"threshold", "kernel_glowUpperThreshold",
+         [](CommandEncoder& e) {
+             e.set(0.6f, 2);
+             e.set(0.3f, 3);
+         },
          [&](int x, int y) { return look::glow_upper_threshold(source.at(x, y), 0.6f, 0.3f); }},
-        {"threshold, full falloff", "kernel_glowUpperThreshold", [](CommandEncoder& e) { e.set(0.5f, 2); e.set(1.0f, 3); },
+        {"threshold, full falloff", "kernel_glowUpperThreshold",
+         [](CommandEncoder& e) {
+             e.set(0.5f, 2);
+             e.set(1.0f, 3);
+         },
          [&](int x, int y) { return look::glow_upper_threshold(source.at(x, y), 0.5f, 1.0f); }},
         {"reversed", "kernel_glowReveresedEdges", [](CommandEncoder& e) { e.set(std::uint32_t{1}, 2); },
          [&](int x, int y) { return look::glow_reversed(source.at(x, y), true); }},
@@ -168,8 +178,8 @@ TEST_F(FilmBloomKernelTest, BlenderMatchesTheHostModel) {
         });
         for (const float v : out) ASSERT_FALSE(std::isnan(v));
         test::expect_pixels(out, 64, 4, 1e-5f, [&](int x, int y) -> std::optional<rgba> {
-            return look::glow_blender(look::sample(blurred, 64, 4, x, y), source.at(x, y), look::sample(mask, 64, 4, x, y),
-                                      c.args);
+            return look::glow_blender(look::sample(blurred, 64, 4, x, y), source.at(x, y),
+                                      look::sample(mask, 64, 4, x, y), c.args);
         });
     }
 }
@@ -225,13 +235,15 @@ TEST_F(FilmBloomKernelTest, EmitterEdgeCases) {
         options.inverse_mask_radius = 40.0f;
         options.brightness = 0.55f;
         const auto out = emit(options, test::flat_image(48, 8, {1.0f, 1.0f, 1.0f, 1.0f}));
-        test::expect_pixels(out, 48, 8, 1e-3f, [](int, int) -> std::optional<rgba> { return rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+        test::expect_pixels(out, 48, 8, 1e-3f, [](int, int) -> std::optional<rgba> {
+            return rgba{0.0f, 0.0f, 0.0f, 1.0f};
+        });
     }
 }
 
 TEST_F(FilmBloomKernelTest, EmitterRemakesItsInverseMaskForASourceOfAnotherDescription) {
-    FilmBloomEmitterKernel kernel(queue(), {0.6f, 0.0f, 0.0f, 0.0f, 0.3f}, upload(queue(), test::random_host_image(8, 4, 41)),
-                                  nullptr, false, "");
+    FilmBloomEmitterKernel kernel(queue(), {0.6f, 0.0f, 0.0f, 0.0f, 0.3f},
+                                  upload(queue(), test::random_host_image(8, 4, 41)), nullptr, false, "");
     const HostImage source = test::random_host_image(24, 6, 42);
     const auto out = run_kernel(kernel, source);
     test::expect_pixels(out, 24, 6, 1e-5f, [&](int x, int y) -> std::optional<rgba> {
@@ -244,14 +256,17 @@ TEST_F(FilmBloomKernelTest, InverseMaskIsTheBlurredInverse) {
     const HostImage source = test::random_host_image(16, 4, 43);
     const auto input = texture(source), output = test::filled_texture(queue(), 16, 4, 7.0f);
     FilmBloomInverseMask(queue(), 0.0f, input, output).process();
-    test::expect_pixels(test::download(output), 16, 4, 1e-6f,
-                        [&](int x, int y) -> std::optional<rgba> { return look::glow_reversed(source.at(x, y), true); });
+    test::expect_pixels(test::download(output), 16, 4, 1e-6f, [&](int x, int y) -> std::optional<rgba> {
+        return look::glow_reversed(source.at(x, y), true);
+    });
     EXPECT_THROW(FilmBloomInverseMask(queue(), 1.0f, input, nullptr).process(), std::runtime_error);
 }
 
 TEST_F(FilmBloomKernelTest, BlackStaysBlack) {
     const auto out = bloom(bloom_state(), test::flat_image(40, 30, {0.0f, 0.0f, 0.0f, 1.0f}));
-    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> { return rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> {
+        return rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    });
 }
 
 /// Bloom over the frame's own rows with the lights mask off, so a white spot glows.

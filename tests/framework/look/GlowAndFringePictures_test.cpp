@@ -33,7 +33,10 @@ std::vector<float> detail(const HostImage& image, int left, int top, int size) {
     for (int y = 0; y < size * zoom; ++y)
         for (int x = 0; x < size * zoom; ++x) {
             const test::rgba c = image.at(left + x / zoom, top + y / zoom);
-            std::copy(c.begin(), c.end(), &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size * zoom) + static_cast<std::size_t>(x)) * 4]);
+            std::copy(c.begin(), c.end(),
+                      &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size * zoom) +
+                            static_cast<std::size_t>(x)) *
+                           4]);
         }
     return out;
 }
@@ -49,7 +52,8 @@ protected:
         auto kernel = make_kernel();
         kernel->process_textures(source, destination);
         const HostImage after{before.width, before.height, download(destination)};
-        test::write_before_after(KORVELL_PICTURES_DIR, effect, before.width, before.height, before.pixels, after.pixels);
+        test::write_before_after(KORVELL_PICTURES_DIR, effect, before.width, before.height, before.pixels,
+                                 after.pixels);
         const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/" + effect;
         EXPECT_TRUE(test::write_picture(folder, "before_detail", 512, 512, detail(before, left, top, 128)));
         EXPECT_TRUE(test::write_picture(folder, "after_detail", 512, 512, detail(after, left, top, 128)));
@@ -60,9 +64,8 @@ TEST_F(GlowAndFringePictures, ChromaticAberrationReduction) {
     State state;
     state.input.ca_reduction.enabled = true;
     state.input.ca_reduction.amount.value = 100.0f;
-    picture("ca_reduction", test::with_lateral_fringes(test::high_contrast_card(width, height)), 840, 150, [&] {
-        return std::make_unique<CAReductionKernel>(queue(), state, nullptr, nullptr, false, "");
-    });
+    picture("ca_reduction", test::with_lateral_fringes(test::high_contrast_card(width, height)), 840, 150,
+            [&] { return std::make_unique<CAReductionKernel>(queue(), state, nullptr, nullptr, false, ""); });
 }
 
 TEST_F(GlowAndFringePictures, Halation) {

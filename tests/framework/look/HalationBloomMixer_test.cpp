@@ -128,7 +128,9 @@ TEST_F(HalationBloomMixerTest, WithBothEffectsOffTheFrameIsCopied) {
 TEST_F(HalationBloomMixerTest, BlackStaysBlack) {
     HalationBloomMixer mixer(queue(), spot_state(true, true, false, false), nullptr, nullptr, false, "");
     const auto out = run_kernel(mixer, test::flat_image(40, 30, {0.0f, 0.0f, 0.0f, 1.0f}));
-    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> { return rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> {
+        return rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    });
 }
 
 TEST_F(HalationBloomMixerTest, HandsItsGateMaskToBothEffects) {

@@ -62,7 +62,8 @@ TEST(HalationKernelSettings, WorkingSizeDilationAndRadii) {
         state.halation_options.exposure.high.value = c.high;
         state.halation_options.hue.value = c.hue;
         state.halation_options.smoothness.value = c.smoothness;
-        const auto s = HalationKernel::settings(state, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)), nullptr);
+        const auto s = HalationKernel::settings(
+            state, test::desc_2d(static_cast<std::size_t>(c.width), static_cast<std::size_t>(c.height)), nullptr);
         EXPECT_EQ(s.working.width, c.working_width);
         EXPECT_EQ(s.working.height, c.working_height);
         EXPECT_EQ(s.dilation, c.dilation);
@@ -132,8 +133,9 @@ TEST_F(HalationKernelTest, ContrastRampsEachChannelFromLowToOne) {
             e.set(low, 2);
             e.set(0.8f, 3);
         });
-        test::expect_pixels(out, 64, 4, 1e-5f,
-                            [&](int x, int y) -> std::optional<rgba> { return look::halation_contrast(source.at(x, y), low); });
+        test::expect_pixels(out, 64, 4, 1e-5f, [&](int x, int y) -> std::optional<rgba> {
+            return look::halation_contrast(source.at(x, y), low);
+        });
     }
 }
 
@@ -205,7 +207,8 @@ TEST_F(HalationKernelTest, LayerWeighsTheAddedLightByAGateMaskLargerThanOnePixel
     });
     test::expect_pixels(out, 64, 4, 2e-4f, [&](int x, int y) -> std::optional<rgba> {
         const rgba weight = look::sample(gate, 64, 4, x, y);
-        return look::halation_layer(source.at(x, y), resampled.at(x, y), resampled.at(x, y), {1, 1, 1, 1}, args, &weight);
+        return look::halation_layer(source.at(x, y), resampled.at(x, y), resampled.at(x, y), {1, 1, 1, 1}, args,
+                                    &weight);
     });
 }
 
@@ -247,7 +250,9 @@ TEST_F(HalationKernelTest, ExposureThresholdMaskRampsTheLumaAroundTheThreshold) 
 
 TEST_F(HalationKernelTest, BlackStaysBlack) {
     const auto out = halation(halation_state(), test::flat_image(40, 30, {0.0f, 0.0f, 0.0f, 1.0f}));
-    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> { return rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+    test::expect_pixels(out, 40, 30, 1e-6f, [](int, int) -> std::optional<rgba> {
+        return rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    });
 }
 
 /// The light added around a white square in the middle of a black 65 x 65 frame, spread over
@@ -275,7 +280,9 @@ TEST_F(HalationKernelTest, ABrightSpotGlowsRedAndAlikeOnEverySide) {
         // Mostly red: green follows at a lower level, blue is not spread.
         const rgba c = test::pixel(out, 65, 32 + d, 32);
         EXPECT_GT(c[0], c[1]);
-        if (d >= 3) EXPECT_EQ(c[2], 0.0f);
+        if (d >= 3) {
+            EXPECT_EQ(c[2], 0.0f);
+        }
     }
     EXPECT_NEAR(glow(2, 2), 0.0f, 1e-6f) << "nothing reaches the corners";
 }

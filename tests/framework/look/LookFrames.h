@@ -28,7 +28,8 @@ inline HostImage high_contrast_card(int width, int height) {
                 if (std::hypot(static_cast<float>(x) + 0.5f - d.x, static_cast<float>(y) + 0.5f - d.y) > d.radius)
                     continue;
                 float* p = &card.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(x)) * 4];
+                                         static_cast<std::size_t>(x)) *
+                                        4];
                 p[0] = p[1] = p[2] = d.value;
             }
     return card;
@@ -42,12 +43,14 @@ inline HostImage with_lateral_fringes(const HostImage& image, float spread = 0.0
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             float* p = &out.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                    static_cast<std::size_t>(x)) * 4];
+                                    static_cast<std::size_t>(x)) *
+                                   4];
             for (int channel : {0, 2}) {
                 const float s = channel == 0 ? 1.0f / (1.0f + spread) : 1.0f / (1.0f - spread);
-                const float sx = cx + (static_cast<float>(x) + 0.5f - cx) * s, sy = cy + (static_cast<float>(y) + 0.5f - cy) * s;
-                p[channel] = image.linear(sx / static_cast<float>(image.width), sy / static_cast<float>(image.height))
-                    [static_cast<std::size_t>(channel)];
+                const float sx = cx + (static_cast<float>(x) + 0.5f - cx) * s,
+                            sy = cy + (static_cast<float>(y) + 0.5f - cy) * s;
+                p[channel] = image.linear(sx / static_cast<float>(image.width),
+                                          sy / static_cast<float>(image.height))[static_cast<std::size_t>(channel)];
             }
         }
     return out;

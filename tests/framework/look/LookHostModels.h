@@ -61,8 +61,7 @@ inline rgba with_alpha(const rgb& c, float alpha) { return {c[0], c[1], c[2], al
 // Chromatic-aberration reduction (CAReduction.h).
 inline float ca_reduction_impact(const rgba& source, const rgba& path, float amount) {
     const float h = rgb_to_hsv(rgb_of(source))[0];
-    return std::fmax(std::fmax(path[0], path[1]), path[2]) *
-           clamp01(2.0f * amount * clamp01(1.0f - 0.7f * h * h * h));
+    return std::fmax(std::fmax(path[0], path[1]), path[2]) * clamp01(2.0f * amount * clamp01(1.0f - 0.7f * h * h * h));
 }
 
 inline rgba ca_reduction_color(const rgba& source) {
@@ -245,10 +244,14 @@ inline rgba halation_bloom_mix(const rgba& in, const rgba& bloom, const rgba& ha
         if (f.halation) {
             result[k] = halation[k];
             if (f.bloom) {
-                if (f.bloom_mask_mode && f.halation_mask_mode) result[k] = std::fmax(halation[k] - in[k], bloom[k]);
-                else if (f.bloom_mask_mode) result[k] = bloom[k];
-                else if (f.halation_mask_mode) result[k] = halation[k] - in[k];
-                else result[k] = halation[k] + bloom[k];
+                if (f.bloom_mask_mode && f.halation_mask_mode)
+                    result[k] = std::fmax(halation[k] - in[k], bloom[k]);
+                else if (f.bloom_mask_mode)
+                    result[k] = bloom[k];
+                else if (f.halation_mask_mode)
+                    result[k] = halation[k] - in[k];
+                else
+                    result[k] = halation[k] + bloom[k];
             } else if (f.halation_mask_mode) {
                 result[k] = halation[k] - in[k];
             }
