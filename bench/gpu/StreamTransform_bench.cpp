@@ -19,21 +19,6 @@ namespace {
 
 constexpr std::size_t lut_size = 64;
 
-/// A frame with every colour channel in [0, 1], varying along both axes.
-std::vector<float> colour_frame(std::size_t frame_width, std::size_t frame_height) {
-    std::vector<float> p(frame_width * frame_height * 4);
-    for (std::size_t y = 0; y < frame_height; ++y)
-        for (std::size_t x = 0; x < frame_width; ++x) {
-            float* c = &p[(y * frame_width + x) * 4];
-            c[0] = static_cast<float>(x) / static_cast<float>(frame_width - 1);
-            c[1] = static_cast<float>(y) / static_cast<float>(frame_height - 1);
-            const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-            c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-            c[3] = 1.0f;
-        }
-    return p;
-}
-
 /// A curved look, so the trilinear weights matter: (r^2, sqrt(g), (r + b) / 2).
 const std::vector<float>& look_lut() {
     static const std::vector<float> data = [] {
