@@ -446,6 +446,9 @@ std::vector<kernel_case> kernel_cases() {
 }
 
 TEST_F(TextureStorageTest, EveryKernelGivesTheSamePixelsInBothStorages) {
+    // Both storages are forced here; the program's second run would repeat the same work.
+    if (const char* forced = std::getenv(texture_storage_variable); forced && *forced)
+        GTEST_SKIP() << "both storages are compared in the run without " << texture_storage_variable;
     for (const auto& c : kernel_cases()) {
         SCOPED_TRACE(c.name);
         std::vector<float> results[2];

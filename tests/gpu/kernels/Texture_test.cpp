@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,6 +152,12 @@ public:
     static constexpr const char* test_kernels = suite_kernels;
 
 protected:
+    void SetUp() override {
+        // Every case runs both storages itself; the second run of the program would repeat it.
+        if (const char* forced = std::getenv(texture_storage_variable); forced && *forced)
+            GTEST_SKIP() << "both storages are checked in the run without " << texture_storage_variable;
+        DeviceProgramTest::SetUp();
+    }
     static void TearDownTestSuite() {
         if (other_program_) clReleaseProgram(other_program_);
         other_program_ = nullptr;
