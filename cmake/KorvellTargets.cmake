@@ -22,9 +22,12 @@ function(korvell_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.log")
     if(ARG_BOTH_TEXTURE_STORAGES)
+        # One variable per property: a list value would lose its second element on the way
+        # through the discovery script.
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "image_storage."
-                             PROPERTIES ENVIRONMENT
-                             "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.image_storage.log;KORVELL_TEXTURE_STORAGE=image")
+                             PROPERTIES
+                             ENVIRONMENT "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.image_storage.log"
+                             ENVIRONMENT_MODIFICATION "KORVELL_TEXTURE_STORAGE=set:image")
     endif()
 endfunction()
 
