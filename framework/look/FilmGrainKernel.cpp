@@ -2,12 +2,9 @@
 
 #include "framework/look/FilmGrainKernelImpl.h"
 #include "framework/look/GrainSettings.h"
-#include "framework/look/OpticalResolution.h"
+#include "framework/look/GrainSoftening.h"
 #include "framework/look/grain_texture_cache.h"
-#include "gpu/ChannelsTransform.h"
-#include "gpu/FastBlur.h"
 #include "gpu/IntermediatePixelFormat.h"
-#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 
 namespace korvell {
@@ -41,35 +38,13 @@ void FilmGrainKernel::process() {
     const void* queue = get_command_queue();
     const bool wait = get_wait_completed();
     const std::string& library = get_library_path();
-    auto& textures = grain_texture_cache_instance();
     const auto& grain = state_.grain_options;
 
     const float ratio = grain_canvas_ratio(canvas_, get_region(), destination->get_width(), destination->get_height());
     const float strength = film_grain_strength(grain, ratio);
 
-    // The frame the resampler reads. It is never the destination, which the resampler writes:
-    // the softening writes a working texture, and a frame left as it is is read where it lies.
-    std::shared_ptr<TextureHolder> frame = source;
-    const auto working = [&] { return textures.acquire(*this, destination->get_desc()); };
-    if (strength > 0.0f) {
-        if (grain.resolution_type == 0) {
-            OpticalResolution optical(queue, source, nullptr, DeresolutionOptions{{strength, strength, strength, 0.0f}},
-                                      ChannelsTransform{}, 0, wait, library);
-            // Below a radius of 2/3 the spline is the single weight 1: nothing to soften.
-            if (optical.is_active(0) || optical.is_active(1) || optical.is_active(2)) {
-                frame = working();
-                optical.set_destination(frame);
-                optical.process();
-            }
-        } else {
-            frame = working();
-            FastBlur(queue, source, frame, strength, FastBlur::gaussian_weights, wait, library).process();
-        }
-    }
-    if (frame == destination) {
-        frame = working();
-        PassKernel(queue, source, frame, wait, library).process();
-    }
+    // Never the destination, which the resampler writes.
+    const auto frame = soften_for_grain(*this, source, destination, strength, grain.resolution_type);
 
     TextureDesc field = destination->get_desc();
     const auto size = grain_field_size(field.width, field.height, ratio, get_max_texture_size(1));
@@ -79,7 +54,7 @@ void FilmGrainKernel::process() {
     field.mem_flags = TextureDesc::MemFlags::device_only;
     field.label = "film grain field";
     // The generator overwrites every texel, so a field an earlier frame left is as good as new.
-    const auto grain_field = textures.acquire(*this, field);
+    const auto grain_field = grain_texture_cache_instance().acquire(*this, field);
 
     FilmGrainGenerator::Options options = options_;
     options.eight_bit = field.pixel_format == TextureDesc::PixelFormat::uint8;

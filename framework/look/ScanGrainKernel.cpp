@@ -1,12 +1,8 @@
 #include "framework/look/ScanGrainKernel.h"
 
 #include "framework/look/GrainSettings.h"
+#include "framework/look/GrainSoftening.h"
 #include "framework/look/GrainTimer.h"
-#include "framework/look/OpticalResolution.h"
-#include "framework/look/grain_texture_cache.h"
-#include "gpu/ChannelsTransform.h"
-#include "gpu/FastBlur.h"
-#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 
 namespace korvell {
@@ -35,35 +31,12 @@ void ScanGrainKernel::process() {
     const auto source = get_source();
     const auto destination = get_destination();
     if (!source || !destination) return;
-    const void* queue = get_command_queue();
-    const bool wait = get_wait_completed();
-    const std::string& library = get_library_path();
     const auto& grain = state_.grain_options;
     const std::uint64_t width = destination->get_width(), height = destination->get_height();
     const float strength = scan_grain_strength(grain, grain_canvas_ratio(canvas_, nullptr, width, height));
 
-    // The softened frame goes to a working texture, so the grain pass never reads the image it
-    // writes. A softening that leaves the frame as it is (radius 0, or a spline of one tap) is
-    // skipped and the source read where it lies: sampling it at the destination's size gives
-    // what a copy would hold.
-    std::shared_ptr<TextureHolder> frame = source;
-    const auto working = [&] { return grain_texture_cache_instance().acquire(*this, destination->get_desc()); };
-    if (grain.resolution_type == 0) {
-        OpticalResolution optical(queue, source, nullptr, DeresolutionOptions{{strength, strength, strength, 0.0f}},
-                                  ChannelsTransform{}, 0, wait, library);
-        if (optical.is_active(0) || optical.is_active(1) || optical.is_active(2)) {
-            frame = working();
-            optical.set_destination(frame);
-            optical.process();
-        }
-    } else if (strength > 0.0f) {
-        frame = working();
-        FastBlur(queue, source, frame, strength, FastBlur::gaussian_weights, wait, library).process();
-    }
-    if (frame == destination) {
-        frame = working();
-        PassKernel(queue, source, frame, wait, library).process();
-    }
+    // Softened whatever the strength; never the destination, which the grain pass writes.
+    const auto frame = soften_for_grain(*this, source, destination, strength, grain.resolution_type);
 
     const GrainBlendArguments blend = scan_grain_blend_arguments(grain, width, height);
     const float timer = scan_grain_timer().next();
