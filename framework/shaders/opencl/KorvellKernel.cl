@@ -34,3 +34,6 @@
 #include "framework/shaders/shared/ColorHead.h"
 #include "framework/shaders/shared/FilmSaturation.h"
 #include "framework/shaders/shared/OutputBlend.h"
+#include "framework/shaders/shared/FalseColor.h"
+#include "framework/shaders/shared/ClippingColors.h"
+#include "framework/shaders/shared/ColorChecker.h"

@@ -1,0 +1,193 @@
+// The false-colour and clipping monitors on Full HD and UHD frames against multi-threaded CPU
+// versions over cv::parallel_for_; the pass kernel and memcpy of the same frames run in the same
+// program (Bandwidth_bench.cpp). The false-colour monitor is timed without its legend, with its
+// legend in a kernel kept from frame to frame, with a new kernel per frame as the post chain
+// builds it (later frames), and on a first frame, which also decodes both legend pictures.
+#include "bench/framework/look/LookBench.h"
+#include "framework/look/ClippingColorsKernel.h"
+#include "framework/look/FalseColorsKernel.h"
+#include "framework/look/overlay_image_cache.h"
+#include "framework/processor/Settings.h"
+#include "tests/framework/look/HostMonitors.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvell::bench {
+namespace {
+
+constexpr float low = 5.0f / 255.0f, high = 250.0f / 255.0f;
+
+void cpu_false_colors(const std::vector<float>& frame, std::vector<float>& out) {
+    const int pixels = static_cast<int>(frame.size() / 4);
+    cv::parallel_for_(cv::Range(0, pixels), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const float* c = &frame[static_cast<std::size_t>(i) * 4];
+            const float scaled = (0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2]) * 15.0f;
+            const int index = !(scaled > 0.0f) ? 0 : scaled >= 15.0f ? 15 : static_cast<int>(scaled);
+            const auto& p = test::false_palette[static_cast<std::size_t>(index)];
+            float* o = &out[static_cast<std::size_t>(i) * 4];
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+            o[3] = c[3];
+        }
+    });
+}
+
+void cpu_clipping(const std::vector<float>& frame, std::vector<float>& out) {
+    const int pixels = static_cast<int>(frame.size() / 4);
+    cv::parallel_for_(cv::Range(0, pixels), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * 4;
+            const auto c = test::clipping_color({frame[at], frame[at + 1], frame[at + 2], frame[at + 3]}, low, high);
+            std::copy(c.begin(), c.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    });
+}
+
+/// Share of texels that differ by more than 1e-5: a zone boundary may round either way.
+double mismatch(const std::vector<float>& gpu, const std::vector<float>& cpu) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < gpu.size(); i += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            if (std::fabs(gpu[i + k] - cpu[i + k]) > 1e-5f) {
+                ++differing;
+                break;
+            }
+    return static_cast<double>(differing) / static_cast<double>(gpu.size() / 4);
+}
+
+/// Runs `kernel` once and compares it with the CPU version; false (and the benchmark skipped)
+/// when they disagree on more than one texel in 10,000.
+template <typename Cpu>
+bool agrees(benchmark::State& state, Kernel& kernel, const look_textures& frame, std::size_t width, std::size_t height,
+            Cpu cpu) {
+    kernel.process_textures(frame.source, frame.destination);
+    std::vector<float> gpu;
+    if (frame.destination->get_contents_vector(gpu)) {
+        state.SkipWithError("read failed");
+        return false;
+    }
+    std::vector<float> reference(gpu.size());
+    cpu(look_frame(width, height), reference);
+    const double share = mismatch(gpu, reference);
+    state.counters["mismatch_share"] = share;
+    if (share > 1e-4) {
+        state.SkipWithError("GPU and CPU monitors disagree");
+        return false;
+    }
+    return true;
+}
+
+void BM_false_colors_no_legend(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    const auto frame = make_look_textures(queue, width, height);
+    FalseColorsKernel kernel(queue, {false}, nullptr, nullptr, true, "");
+    if (!agrees(state, kernel, frame, width, height, cpu_false_colors)) return;
+    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
+    set_frame_bytes(state, width, height);
+}
+
+void BM_false_colors_cpu(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    const auto& frame = look_frame(width, height);
+    std::vector<float> out(frame.size());
+    for (auto _ : state) {
+        cpu_false_colors(frame, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_frame_bytes(state, width, height);
+}
+
+/// The legend in a kernel kept from frame to frame: three passes, nothing refitted.
+void BM_false_colors_legend_kept_kernel(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    processor::set_false_colors_overlay_type(1000);
+    const auto frame = make_look_textures(queue, width, height);
+    FalseColorsKernel kernel(queue, nullptr, nullptr, true, "");
+    kernel.process_textures(frame.source, frame.destination);
+    if (!kernel.get_fitted() || !kernel.get_scale().get_fitted()) {
+        state.SkipWithError("the legend pictures did not decode");
+        return;
+    }
+    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
+    set_frame_bytes(state, width, height);
+}
+
+/// Later frames as the post chain runs them: a new kernel per frame, legend pictures from the
+/// caches, fitted afresh.
+void BM_false_colors_legend_later_frames(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    processor::set_false_colors_overlay_type(1000);
+    const auto frame = make_look_textures(queue, width, height);
+    FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
+    for (auto _ : state) FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
+    set_frame_bytes(state, width, height);
+}
+
+/// A first frame: both legend pictures decoded (into caches of their own, so every iteration
+/// decodes) and a new kernel's frame.
+void BM_false_colors_legend_first_frame(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    processor::set_false_colors_overlay_type(1000);
+    const auto frame = make_look_textures(queue, width, height);
+    for (auto _ : state) {
+        overlay::false_color_gradient_image gradient;
+        overlay::false_color_scale_image scale;
+        if (!gradient.get_image(queue, 1) || !scale.get_image(queue, 1)) {
+            state.SkipWithError("the legend pictures did not decode");
+            return;
+        }
+        FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
+    }
+    set_frame_bytes(state, width, height);
+}
+
+/// Decoding one legend picture (PNG, 3840 x 2160) into a float texture.
+void BM_legend_decode(benchmark::State& state) {
+    void* queue = bench_queue();
+    for (auto _ : state) {
+        overlay::false_color_gradient_image gradient;
+        benchmark::DoNotOptimize(gradient.get_image(queue));
+    }
+}
+
+void BM_clipping_colors_kernel(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    const auto frame = make_look_textures(queue, width, height);
+    ClippingColorsKernel kernel(queue, {low, high}, nullptr, nullptr, true, "");
+    if (!agrees(state, kernel, frame, width, height, cpu_clipping)) return;
+    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
+    set_frame_bytes(state, width, height);
+}
+
+void BM_clipping_colors_cpu(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    const auto& frame = look_frame(width, height);
+    std::vector<float> out(frame.size());
+    for (auto _ : state) {
+        cpu_clipping(frame, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_frame_bytes(state, width, height);
+}
+
+BENCHMARK(BM_false_colors_no_legend)->Apply(frame_sizes);
+BENCHMARK(BM_false_colors_cpu)->Apply(frame_sizes);
+BENCHMARK(BM_false_colors_legend_kept_kernel)->Apply(frame_sizes);
+BENCHMARK(BM_false_colors_legend_later_frames)->Apply(frame_sizes);
+BENCHMARK(BM_false_colors_legend_first_frame)->Apply(frame_sizes);
+BENCHMARK(BM_legend_decode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_clipping_colors_kernel)->Apply(frame_sizes);
+BENCHMARK(BM_clipping_colors_cpu)->Apply(frame_sizes);
+
+} // namespace
+} // namespace korvell::bench
