@@ -28,6 +28,24 @@ const std::vector<float>& palette() {
     return flat;
 }
 
+/// The fit of a legend kernel's picture, shared with the legend kernels of other frames.
+std::shared_ptr<TextureHolder> shared_fit(const OverlayKernel& kernel, const TextureDesc& desc,
+                                          const overlay::fit_cache::make_function& make) {
+    return overlay::fit_cache_instance().get(kernel.get_command_queue(), kernel.get_overlay(), desc.width, desc.height,
+                                             kernel.get_interpolation(), make);
+}
+
+/// The label panel's kernel: a plain overlay kernel whose fits are shared.
+class LegendOverlayKernel final : public OverlayKernel {
+public:
+    using OverlayKernel::OverlayKernel;
+
+protected:
+    std::shared_ptr<TextureHolder> make_fitted(const TextureDesc& desc) override {
+        return shared_fit(*this, desc, [&] { return OverlayKernel::make_fitted(desc); });
+    }
+};
+
 /// Gives `kernel` the destination and the picture, fitting once: a kernel that keeps its picture
 /// refits only when the destination's size changed.
 void fit_picture(OverlayKernel& kernel, const std::shared_ptr<TextureHolder>& picture,
@@ -50,7 +68,7 @@ FalseColorsKernel::FalseColorsKernel(const void* command_queue, Options options,
                     library_path),
       false_color_(std::make_shared<Kernel>(command_queue, "kernel_falseColor", destination, destination,
                                             wait_until_completed, library_path)),
-      scale_(std::make_shared<OverlayKernel>(command_queue, destination, destination, nullptr, legend_options(),
+      scale_(std::make_shared<LegendOverlayKernel>(command_queue, destination, destination, nullptr, legend_options(),
                                              bicubic, wait_until_completed, library_path)),
       options_(options),
       color_map_(MemoryHolder::Make(command_queue, palette().data(), palette().size() * sizeof(float), 1)),
@@ -111,5 +129,9 @@ void FalseColorsKernel::process() {
 }
 
 const OverlayKernel& FalseColorsKernel::get_scale() const { return *scale_; }
+
+std::shared_ptr<TextureHolder> FalseColorsKernel::make_fitted(const TextureDesc& desc) {
+    return shared_fit(*this, desc, [&] { return OverlayKernel::make_fitted(desc); });
+}
 
 } // namespace korvell

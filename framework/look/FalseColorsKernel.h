@@ -52,6 +52,10 @@ public:
     /// The label panel's overlay kernel.
     const OverlayKernel& get_scale() const;
 
+protected:
+    /// The legend pictures never change: their fits are shared with the kernels of other frames.
+    std::shared_ptr<TextureHolder> make_fitted(const TextureDesc& desc) override;
+
 private:
     std::shared_ptr<Kernel> false_color_;
     std::shared_ptr<OverlayKernel> scale_;

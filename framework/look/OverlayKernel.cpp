@@ -63,13 +63,16 @@ void OverlayKernel::fit() {
     desc.height = static_cast<std::uint64_t>(fh);
     // The resample writes it, whatever access the picture had.
     desc.mem_flags = TextureDesc::MemFlags::read_write;
-    auto fitted = desc.make(get_command_queue());
-    ResampleKernel(get_command_queue(), overlay_, fitted, interpolation_, get_wait_completed(), "").process();
-
-    fitted_ = std::move(fitted);
+    fitted_ = make_fitted(desc);
     fitted_for_width_ = dw;
     fitted_for_height_ = dh;
     offset_ = math::float2{(static_cast<float>(dw) - fw) * 0.5f, (static_cast<float>(dh) - fh) * 0.5f};
+}
+
+std::shared_ptr<TextureHolder> OverlayKernel::make_fitted(const TextureDesc& desc) {
+    auto fitted = desc.make(get_command_queue());
+    ResampleKernel(get_command_queue(), overlay_, fitted, interpolation_, get_wait_completed(), "").process();
+    return fitted;
 }
 
 void OverlayKernel::process() {
@@ -106,5 +109,7 @@ const OverlayKernel::Options& OverlayKernel::get_options() const { return option
 const std::shared_ptr<TextureHolder>& OverlayKernel::get_fitted() const { return fitted_; }
 
 const math::float2& OverlayKernel::get_offset() const { return offset_; }
+
+std::int32_t OverlayKernel::get_interpolation() const { return interpolation_; }
 
 } // namespace korvell

@@ -2,6 +2,7 @@
 
 #include "core/math/Vector.h"
 #include "gpu/Kernel.h"
+#include "gpu/TextureDesc.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,14 @@ public:
     const std::shared_ptr<TextureHolder>& get_fitted() const;
     /// The fitted picture's top-left corner in the destination, in pixels.
     const math::float2& get_offset() const;
+
+    /// KRVL_InterpolationMode of the fit.
+    std::int32_t get_interpolation() const;
+
+protected:
+    /// A texture of `desc` on the kernel's queue holding the picture resampled to it. Kernels whose
+    /// pictures never change may hand out a fit made earlier. Throws texture::memory_exception.
+    virtual std::shared_ptr<TextureHolder> make_fitted(const TextureDesc& desc);
 
 private:
     std::shared_ptr<TextureHolder> overlay_;

@@ -112,6 +112,33 @@ false_color_scale_image& false_color_scale_instance() {
     return cache;
 }
 
+std::shared_ptr<TextureHolder> fit_cache::get(const void* command_queue, const std::shared_ptr<TextureHolder>& picture,
+                                              std::uint64_t width, std::uint64_t height, std::int32_t interpolation,
+                                              const make_function& make) {
+    const key k{command_queue, picture.get(), width, height, interpolation};
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(fits_.begin(), fits_.end(), [&](const auto& e) { return e.first == k; });
+    if (found != fits_.end()) {
+        std::rotate(found, found + 1, fits_.end());
+        return fits_.back().second.fitted;
+    }
+    auto fitted = make();
+    if (!fitted) return fitted;
+    if (fits_.size() >= max_fits) fits_.erase(fits_.begin());
+    fits_.emplace_back(k, entry{picture, fitted});
+    return fitted;
+}
+
+std::size_t fit_cache::size() const {
+    const std::lock_guard lock(mutex_);
+    return fits_.size();
+}
+
+fit_cache& fit_cache_instance() {
+    static fit_cache cache;
+    return cache;
+}
+
 int overlay_resolution_index(const std::shared_ptr<TextureHolder>& texture) {
     if (!texture) return 0;
     const std::uint64_t width = texture->get_width();

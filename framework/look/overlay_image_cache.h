@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,6 +111,53 @@ public:
 /// The process-wide caches (cache ids 3 and 2), made on first use.
 false_color_gradient_image& false_color_gradient_instance();
 false_color_scale_image& false_color_scale_instance();
+
+/// Legend pictures fitted to a frame size, shared by the legend kernels of successive frames (the
+/// post chain builds its kernels anew for every frame): a picture is resampled once per queue,
+/// fitted size and interpolation instead of once per frame. Only for pictures that never change,
+/// as those of the image caches. Bounded: beyond `max_fits` the fit used longest ago is dropped
+/// (kernels that still hold it keep it alive). Safe to use from several threads; a fit is made
+/// under the cache's lock, so two threads never make the same one.
+class fit_cache {
+public:
+    /// Two legend pictures at two frame sizes (a proxy and the full frame, say).
+    static constexpr std::size_t max_fits = 4;
+
+    /// Makes the fitted texture on the queue (allocation and resample).
+    using make_function = std::function<std::shared_ptr<TextureHolder>()>;
+
+    /// The fit of `picture` at width x height with that interpolation on the queue: one made
+    /// earlier, else the result of `make`, kept when it is not empty. What `make` throws leaves
+    /// here and nothing is kept.
+    std::shared_ptr<TextureHolder> get(const void* command_queue, const std::shared_ptr<TextureHolder>& picture,
+                                       std::uint64_t width, std::uint64_t height, std::int32_t interpolation,
+                                       const make_function& make);
+
+    /// Fits held.
+    std::size_t size() const;
+
+private:
+    /// The entry keeps its picture, so a picture's address is not reused while it is a key.
+    struct key {
+        const void* queue;
+        const TextureHolder* picture;
+        std::uint64_t width;
+        std::uint64_t height;
+        std::int32_t interpolation;
+        bool operator==(const key&) const = default;
+    };
+    struct entry {
+        std::shared_ptr<TextureHolder> picture;
+        std::shared_ptr<TextureHolder> fitted;
+    };
+
+    mutable std::mutex mutex_;
+    /// Least recently used first.
+    std::vector<std::pair<key, entry>> fits_;
+};
+
+/// The process-wide fit cache of the legend pictures, made on first use.
+fit_cache& fit_cache_instance();
 
 /// The list entry for a frame of this width: 2 above 4096 pixels, 1 above 1024, else 0 (also
 /// without a texture).

@@ -2,7 +2,8 @@
 // versions over cv::parallel_for_; the pass kernel and memcpy of the same frames run in the same
 // program (Bandwidth_bench.cpp). The false-colour monitor is timed without its legend, with its
 // legend in a kernel kept from frame to frame, with a new kernel per frame as the post chain
-// builds it (later frames), and on a first frame, which also decodes both legend pictures.
+// builds it (later frames: the fits come from the fit cache), and on a first frame, which also
+// decodes both legend pictures and fits them.
 #include "bench/framework/look/LookBench.h"
 #include "framework/look/ClippingColorsKernel.h"
 #include "framework/look/FalseColorsKernel.h"
@@ -131,21 +132,28 @@ void BM_false_colors_legend_later_frames(benchmark::State& state) {
     set_frame_bytes(state, width, height);
 }
 
-/// A first frame: both legend pictures decoded (into caches of their own, so every iteration
-/// decodes) and a new kernel's frame.
+/// A first frame's work: both legend pictures decoded (into caches of their own, so every
+/// iteration decodes) and fitted to the frame (by plain overlay kernels, which share no fits),
+/// then the three passes of a kernel.
 void BM_false_colors_legend_first_frame(benchmark::State& state) {
     const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
     void* queue = bench_queue();
     processor::set_false_colors_overlay_type(1000);
     const auto frame = make_look_textures(queue, width, height);
+    FalseColorsKernel kernel(queue, nullptr, nullptr, true, "");
+    kernel.process_textures(frame.source, frame.destination);
     for (auto _ : state) {
         overlay::false_color_gradient_image gradient;
         overlay::false_color_scale_image scale;
-        if (!gradient.get_image(queue, 1) || !scale.get_image(queue, 1)) {
-            state.SkipWithError("the legend pictures did not decode");
-            return;
+        const int index = overlay::overlay_resolution_index(frame.destination);
+        for (const auto& picture : {gradient.get_image(queue, index), scale.get_image(queue, index)}) {
+            if (!picture) {
+                state.SkipWithError("the legend pictures did not decode");
+                return;
+            }
+            OverlayKernel(queue, nullptr, frame.destination, picture, {}, 1, true, "");
         }
-        FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
+        kernel.process_textures(frame.source, frame.destination);
     }
     set_frame_bytes(state, width, height);
 }
@@ -157,6 +165,15 @@ void BM_legend_decode(benchmark::State& state) {
         overlay::false_color_gradient_image gradient;
         benchmark::DoNotOptimize(gradient.get_image(queue));
     }
+}
+
+/// Fitting one legend picture to the frame: allocation and bicubic resample.
+void BM_legend_fit(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    const auto picture = overlay::false_color_gradient_instance().get_image(queue);
+    const auto frame = make_look_textures(queue, width, height);
+    for (auto _ : state) OverlayKernel(queue, nullptr, frame.destination, picture, {}, 1, true, "");
 }
 
 void BM_clipping_colors_kernel(benchmark::State& state) {
@@ -186,6 +203,7 @@ BENCHMARK(BM_false_colors_legend_kept_kernel)->Apply(frame_sizes);
 BENCHMARK(BM_false_colors_legend_later_frames)->Apply(frame_sizes);
 BENCHMARK(BM_false_colors_legend_first_frame)->Apply(frame_sizes);
 BENCHMARK(BM_legend_decode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_legend_fit)->Apply(frame_sizes);
 BENCHMARK(BM_clipping_colors_kernel)->Apply(frame_sizes);
 BENCHMARK(BM_clipping_colors_cpu)->Apply(frame_sizes);
 

@@ -153,6 +153,8 @@ TEST_F(FalseColorsKernelTest, LegendIsSharedThroughTheCachesAndRefitted) {
     EXPECT_EQ(first.get_scale().get_overlay(), overlay::false_color_scale_instance().get_image(queue()));
     EXPECT_EQ(gradients.size(), 1u);
     ASSERT_NE(first.get_fitted(), nullptr);
+    EXPECT_EQ(first.get_fitted(), second.get_fitted()) << "the next frame's kernel reuses the fit";
+    EXPECT_EQ(first.get_scale().get_fitted(), second.get_scale().get_fitted());
     EXPECT_EQ(first.get_fitted()->get_width(), 177u) << "200 x 100 holds 177 x 100 of the 16:9 legend";
     EXPECT_FLOAT_EQ(first.get_offset().x.get(), 11.5f);
 

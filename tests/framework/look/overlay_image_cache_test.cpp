@@ -166,6 +166,40 @@ TEST_F(OverlayImageCache, ConcurrentRequestsShareOneDecode) {
     EXPECT_EQ(cache.size(), 1u);
 }
 
+TEST_F(OverlayImageCache, FitsAreMadeOncePerQueueSizeAndInterpolation) {
+    overlay::fit_cache fits;
+    const auto picture = TextureHolder::Make(queue(), test::desc_2d(8, 4));
+    int made = 0;
+    const auto make = [&](std::size_t width, std::size_t height) {
+        return [&, width, height] {
+            ++made;
+            return TextureHolder::Make(queue(), test::desc_2d(width, height));
+        };
+    };
+    const auto half = fits.get(queue(), picture, 4, 2, 1, make(4, 2));
+    EXPECT_EQ(fits.get(queue(), picture, 4, 2, 1, make(4, 2)), half);
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(fits.get(queue(), picture, 4, 2, 0, make(4, 2)), half) << "another interpolation";
+    EXPECT_NE(fits.get(queue(), picture, 2, 1, 1, make(2, 1)), half) << "another size";
+    const auto other = TextureHolder::Make(queue(), test::desc_2d(8, 4));
+    EXPECT_NE(fits.get(queue(), other, 4, 2, 1, make(4, 2)), half) << "another picture";
+    EXPECT_EQ(made, 4);
+
+    // Failures keep nothing.
+    EXPECT_EQ(fits.get(queue(), picture, 6, 3, 1, [] { return std::shared_ptr<TextureHolder>(); }), nullptr);
+    EXPECT_THROW(fits.get(queue(), picture, 6, 3, 1,
+                          []() -> std::shared_ptr<TextureHolder> { throw texture::memory_exception("full"); }),
+                 texture::memory_exception);
+    EXPECT_EQ(fits.size(), 4u);
+
+    // Bounded: the fit used longest ago goes first.
+    EXPECT_EQ(fits.get(queue(), picture, 4, 2, 1, make(4, 2)), half);
+    fits.get(queue(), picture, 8, 4, 1, make(8, 4));
+    EXPECT_EQ(fits.size(), overlay::fit_cache::max_fits);
+    EXPECT_EQ(fits.get(queue(), picture, 4, 2, 1, make(4, 2)), half);
+    EXPECT_EQ(made, 5);
+}
+
 TEST(OverlayResolutionIndex, WidthClasses) {
     struct width_case {
         std::size_t width;
