@@ -1,10 +1,6 @@
 #include "framework/look/ClippingColorsKernel.h"
 
 #include "framework/gate/SourceStandIn.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
-
-#include <stdexcept>
 
 namespace korvell {
 
@@ -24,18 +20,7 @@ void ClippingColorsKernel::set_thresholds(float low, float high) { thresholds_ =
 
 const ClippingColorsKernel::Thresholds& ClippingColorsKernel::get_thresholds() const { return thresholds_; }
 
-void ClippingColorsKernel::process() {
-    const auto source = get_source();
-    const auto destination = get_destination();
-    if (!source || !destination)
-        throw std::runtime_error("ClippingColorsKernel: process needs a source and a destination");
-    if (source != destination) {
-        Kernel::process();
-        return;
-    }
-    const SourceStandIn copy(*this, copy_texture(get_command_queue(), source, source->get_desc(), get_wait_completed()));
-    Kernel::process();
-}
+void ClippingColorsKernel::process() { process_apart(*this); }
 
 void ClippingColorsKernel::setup(CommandEncoder& encoder) {
     encoder.set(thresholds_.low, 2);

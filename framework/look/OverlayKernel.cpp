@@ -3,7 +3,6 @@
 #include "framework/gate/SourceStandIn.h"
 #include "gpu/PassKernel.h"
 #include "gpu/ResampleKernel.h"
-#include "gpu/TextureCopy.h"
 #include "gpu/TextureHolder.h"
 
 #include <cmath>
@@ -85,12 +84,7 @@ void OverlayKernel::process() {
             PassKernel(get_command_queue(), source, destination, get_wait_completed(), get_library_path()).process();
         return;
     }
-    if (source != destination) {
-        Kernel::process();
-        return;
-    }
-    const SourceStandIn copy(*this, copy_texture(get_command_queue(), source, source->get_desc(), get_wait_completed()));
-    Kernel::process();
+    process_apart(*this);
 }
 
 void OverlayKernel::setup(CommandEncoder& encoder) {

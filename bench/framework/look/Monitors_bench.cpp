@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace korvell::bench {
 namespace {
@@ -61,16 +62,19 @@ double mismatch(const std::vector<float>& gpu, const std::vector<float>& cpu) {
     return static_cast<double>(differing) / static_cast<double>(gpu.size() / 4);
 }
 
-/// Runs `kernel` once and compares it with the CPU version; false (and the benchmark skipped)
-/// when they disagree on more than one texel in 10,000.
-template <typename Cpu>
-bool agrees(benchmark::State& state, Kernel& kernel, const look_textures& frame, std::size_t width, std::size_t height,
-            Cpu cpu) {
-    kernel.process_textures(frame.source, frame.destination);
+/// Times a monitor kernel made by `make`(queue) on the frame after one run agrees with the CPU
+/// version: it is skipped when they differ on more than one texel in 10,000.
+template <typename Make, typename Cpu>
+void time_checked_kernel(benchmark::State& state, Make make, Cpu cpu) {
+    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    void* queue = bench_queue();
+    const auto frame = make_look_textures(queue, width, height);
+    const auto kernel = make(queue);
+    kernel->process_textures(frame.source, frame.destination);
     std::vector<float> gpu;
     if (frame.destination->get_contents_vector(gpu)) {
         state.SkipWithError("read failed");
-        return false;
+        return;
     }
     std::vector<float> reference(gpu.size());
     cpu(look_frame(width, height), reference);
@@ -78,84 +82,94 @@ bool agrees(benchmark::State& state, Kernel& kernel, const look_textures& frame,
     state.counters["mismatch_share"] = share;
     if (share > 1e-4) {
         state.SkipWithError("GPU and CPU monitors disagree");
-        return false;
+        return;
     }
-    return true;
-}
-
-void BM_false_colors_no_legend(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    const auto frame = make_look_textures(queue, width, height);
-    FalseColorsKernel kernel(queue, {false}, nullptr, nullptr, true, "");
-    if (!agrees(state, kernel, frame, width, height, cpu_false_colors)) return;
-    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
+    for (auto _ : state) kernel->process_textures(frame.source, frame.destination);
     set_frame_bytes(state, width, height);
 }
 
-void BM_false_colors_cpu(benchmark::State& state) {
+template <typename Cpu>
+void time_cpu(benchmark::State& state, Cpu cpu) {
     const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
     const auto& frame = look_frame(width, height);
     std::vector<float> out(frame.size());
     for (auto _ : state) {
-        cpu_false_colors(frame, out);
+        cpu(frame, out);
         benchmark::DoNotOptimize(out.data());
     }
     set_frame_bytes(state, width, height);
 }
 
+void BM_false_colors_no_legend(benchmark::State& state) {
+    time_checked_kernel(
+        state,
+        [](void* queue) {
+            return std::make_unique<FalseColorsKernel>(queue, FalseColorsKernel::Options{false}, nullptr, nullptr, true, "");
+        },
+        cpu_false_colors);
+}
+
+void BM_false_colors_cpu(benchmark::State& state) { time_cpu(state, cpu_false_colors); }
+
+/// A frame of the benchmark's size with the legend mirrored as the plug-in sets it.
+struct legend_frame {
+    explicit legend_frame(const benchmark::State& state)
+        : width(static_cast<std::size_t>(state.range(0))), height(static_cast<std::size_t>(state.range(1))),
+          queue(bench_queue()), textures(make_look_textures(queue, width, height)) {
+        processor::set_false_colors_overlay_type(1000);
+    }
+    void run(FalseColorsKernel& kernel) const { kernel.process_textures(textures.source, textures.destination); }
+
+    std::size_t width, height;
+    void* queue;
+    look_textures textures;
+};
+
 /// The legend in a kernel kept from frame to frame: three passes, nothing refitted.
 void BM_false_colors_legend_kept_kernel(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    processor::set_false_colors_overlay_type(1000);
-    const auto frame = make_look_textures(queue, width, height);
-    FalseColorsKernel kernel(queue, nullptr, nullptr, true, "");
-    kernel.process_textures(frame.source, frame.destination);
+    const legend_frame frame(state);
+    FalseColorsKernel kernel(frame.queue, nullptr, nullptr, true, "");
+    frame.run(kernel);
     if (!kernel.get_fitted() || !kernel.get_scale().get_fitted()) {
         state.SkipWithError("the legend pictures did not decode");
         return;
     }
-    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
-    set_frame_bytes(state, width, height);
+    for (auto _ : state) frame.run(kernel);
+    set_frame_bytes(state, frame.width, frame.height);
 }
 
-/// Later frames as the post chain runs them: a new kernel per frame, legend pictures from the
-/// caches, fitted afresh.
+/// Later frames as the post chain runs them: a new kernel per frame, the legend pictures and
+/// their fits from the caches.
 void BM_false_colors_legend_later_frames(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    processor::set_false_colors_overlay_type(1000);
-    const auto frame = make_look_textures(queue, width, height);
-    FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
-    for (auto _ : state) FalseColorsKernel(queue, nullptr, nullptr, true, "").process_textures(frame.source, frame.destination);
-    set_frame_bytes(state, width, height);
+    const legend_frame frame(state);
+    for (auto _ : state) {
+        FalseColorsKernel kernel(frame.queue, nullptr, nullptr, true, "");
+        frame.run(kernel);
+    }
+    set_frame_bytes(state, frame.width, frame.height);
 }
 
 /// A first frame's work: both legend pictures decoded (into caches of their own, so every
 /// iteration decodes) and fitted to the frame (by plain overlay kernels, which share no fits),
 /// then the three passes of a kernel.
 void BM_false_colors_legend_first_frame(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    processor::set_false_colors_overlay_type(1000);
-    const auto frame = make_look_textures(queue, width, height);
-    FalseColorsKernel kernel(queue, nullptr, nullptr, true, "");
-    kernel.process_textures(frame.source, frame.destination);
+    const legend_frame frame(state);
+    FalseColorsKernel kernel(frame.queue, nullptr, nullptr, true, "");
+    frame.run(kernel);
+    const int index = overlay::overlay_resolution_index(frame.textures.destination);
     for (auto _ : state) {
         overlay::false_color_gradient_image gradient;
         overlay::false_color_scale_image scale;
-        const int index = overlay::overlay_resolution_index(frame.destination);
-        for (const auto& picture : {gradient.get_image(queue, index), scale.get_image(queue, index)}) {
+        for (const auto& picture : {gradient.get_image(frame.queue, index), scale.get_image(frame.queue, index)}) {
             if (!picture) {
                 state.SkipWithError("the legend pictures did not decode");
                 return;
             }
-            OverlayKernel(queue, nullptr, frame.destination, picture, {}, 1, true, "");
+            OverlayKernel(frame.queue, nullptr, frame.textures.destination, picture, {}, 1, true, "");
         }
-        kernel.process_textures(frame.source, frame.destination);
+        frame.run(kernel);
     }
-    set_frame_bytes(state, width, height);
+    set_frame_bytes(state, frame.width, frame.height);
 }
 
 /// Decoding one legend picture (PNG, 3840 x 2160) into a float texture.
@@ -177,25 +191,16 @@ void BM_legend_fit(benchmark::State& state) {
 }
 
 void BM_clipping_colors_kernel(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    void* queue = bench_queue();
-    const auto frame = make_look_textures(queue, width, height);
-    ClippingColorsKernel kernel(queue, {low, high}, nullptr, nullptr, true, "");
-    if (!agrees(state, kernel, frame, width, height, cpu_clipping)) return;
-    for (auto _ : state) kernel.process_textures(frame.source, frame.destination);
-    set_frame_bytes(state, width, height);
+    time_checked_kernel(
+        state,
+        [](void* queue) {
+            return std::make_unique<ClippingColorsKernel>(queue, ClippingColorsKernel::Thresholds{low, high}, nullptr,
+                                                          nullptr, true, "");
+        },
+        cpu_clipping);
 }
 
-void BM_clipping_colors_cpu(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
-    const auto& frame = look_frame(width, height);
-    std::vector<float> out(frame.size());
-    for (auto _ : state) {
-        cpu_clipping(frame, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    set_frame_bytes(state, width, height);
-}
+void BM_clipping_colors_cpu(benchmark::State& state) { time_cpu(state, cpu_clipping); }
 
 BENCHMARK(BM_false_colors_no_legend)->Apply(frame_sizes);
 BENCHMARK(BM_false_colors_cpu)->Apply(frame_sizes);
