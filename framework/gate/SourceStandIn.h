@@ -1,11 +1,8 @@
 #pragma once
 
 #include "gpu/Kernel.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
 
 #include <memory>
-#include <stdexcept>
 
 namespace korvell {
 
@@ -26,21 +23,5 @@ private:
     Kernel& kernel_;
     std::shared_ptr<TextureHolder> source_;
 };
-
-/// Kernel::process of `kernel`, from a copy of its source when the source is also its
-/// destination. Throws std::runtime_error without a source or a destination.
-inline void process_apart(Kernel& kernel) {
-    const auto source = kernel.get_source();
-    const auto destination = kernel.get_destination();
-    if (!source || !destination)
-        throw std::runtime_error(kernel.get_name() + ": process needs a source and a destination");
-    if (source != destination) {
-        kernel.Kernel::process();
-        return;
-    }
-    const SourceStandIn copy(kernel, copy_texture(kernel.get_command_queue(), source, source->get_desc(),
-                                                  kernel.get_wait_completed()));
-    kernel.Kernel::process();
-}
 
 } // namespace korvell

@@ -1,6 +1,8 @@
 #include "framework/look/ClippingColorsKernel.h"
 
-#include "framework/gate/SourceStandIn.h"
+#include "framework/look/WorkingTextures.h"
+
+#include <stdexcept>
 
 namespace korvell {
 
@@ -20,7 +22,13 @@ void ClippingColorsKernel::set_thresholds(float low, float high) { thresholds_ =
 
 const ClippingColorsKernel::Thresholds& ClippingColorsKernel::get_thresholds() const { return thresholds_; }
 
-void ClippingColorsKernel::process() { process_apart(*this); }
+void ClippingColorsKernel::process() {
+    const auto source = get_source();
+    const auto destination = get_destination();
+    if (!source || !destination)
+        throw std::runtime_error("ClippingColorsKernel: process needs a source and a destination");
+    run_into(*this, source, destination);
+}
 
 void ClippingColorsKernel::setup(CommandEncoder& encoder) {
     encoder.set(thresholds_.low, 2);

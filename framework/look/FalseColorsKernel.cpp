@@ -1,9 +1,9 @@
 #include "framework/look/FalseColorsKernel.h"
 
+#include "framework/look/WorkingTextures.h"
 #include "framework/look/overlay_image_cache.h"
 #include "framework/processor/Settings.h"
 #include "gpu/MemoryHolder.h"
-#include "gpu/TextureCopy.h"
 #include "gpu/TextureHolder.h"
 
 #include <stdexcept>
@@ -111,11 +111,7 @@ void FalseColorsKernel::process() {
     if (!source || !destination) throw std::runtime_error("FalseColorsKernel: process needs a source and a destination");
 
     if (!options_.scale_enabled || (!get_fitted() && !scale_->get_fitted())) {
-        // No dispatch reads the image it writes.
-        const auto input =
-            source == destination ? copy_texture(get_command_queue(), source, source->get_desc(), get_wait_completed())
-                                  : source;
-        false_color_->process_textures(input, destination);
+        run_into(*false_color_, source, destination);
         return;
     }
     TextureDesc desc = destination->get_desc();

@@ -1,6 +1,6 @@
 #include "framework/look/OverlayKernel.h"
 
-#include "framework/gate/SourceStandIn.h"
+#include "framework/look/WorkingTextures.h"
 #include "gpu/PassKernel.h"
 #include "gpu/ResampleKernel.h"
 #include "gpu/TextureHolder.h"
@@ -84,7 +84,7 @@ void OverlayKernel::process() {
             PassKernel(get_command_queue(), source, destination, get_wait_completed(), get_library_path()).process();
         return;
     }
-    process_apart(*this);
+    run_into(*this, source, destination);
 }
 
 void OverlayKernel::setup(CommandEncoder& encoder) {

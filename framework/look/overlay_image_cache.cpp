@@ -54,20 +54,20 @@ std::shared_ptr<TextureHolder> image_cache::find_image(const void* command_queue
 std::shared_ptr<TextureHolder> image_cache::get_texture(const void* command_queue, int index, const std::uint8_t* data,
                                                         std::size_t length, const SpaceDescriptor& space) {
     if (!data || length == 0) return nullptr;
-    const key k{command_queue, data, length, static_cast<std::int32_t>(space.type)};
     // Only names the request in the log.
     const long long log_key = static_cast<long long>(cache_id_) + index +
                               static_cast<long long>(reinterpret_cast<std::uintptr_t>(command_queue)) +
                               1000LL * static_cast<long long>(space.type);
 
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(textures_.begin(), textures_.end(), [&](const auto& e) { return e.first == k; });
-    if (found != textures_.end()) {
-        // Most recently used last.
-        std::rotate(found, found + 1, textures_.end());
-        return textures_.back().second->get_texture();
-    }
     try {
+        const key k{command_queue, texture_storage(command_queue), data, length, static_cast<std::int32_t>(space.type)};
+        const auto found = std::find_if(textures_.begin(), textures_.end(), [&](const auto& e) { return e.first == k; });
+        if (found != textures_.end()) {
+            // Most recently used last.
+            std::rotate(found, found + 1, textures_.end());
+            return textures_.back().second->get_texture();
+        }
         auto input = std::make_shared<TextureInput>(command_queue, TextureDesc::PixelFormat::float32);
         if (const Error error = input->load(data, length)) {
             debug_log_error(true, " **** overlay cache error: %lli: image buffer is not VALID. message = %s", log_key,
@@ -115,7 +115,7 @@ false_color_scale_image& false_color_scale_instance() {
 std::shared_ptr<TextureHolder> fit_cache::get(const void* command_queue, const std::shared_ptr<TextureHolder>& picture,
                                               std::uint64_t width, std::uint64_t height, std::int32_t interpolation,
                                               const make_function& make) {
-    const key k{command_queue, picture.get(), width, height, interpolation};
+    const key k{command_queue, texture_storage(command_queue), picture.get(), width, height, interpolation};
     const std::lock_guard lock(mutex_);
     const auto found = std::find_if(fits_.begin(), fits_.end(), [&](const auto& e) { return e.first == k; });
     if (found != fits_.end()) {

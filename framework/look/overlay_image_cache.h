@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/states/SpaceDescriptor.h"
+#include "gpu/TextureStorage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ struct image_entry {
 };
 
 /// Built-in pictures decoded into float RGBA textures on demand and kept, so that a picture is
-/// decoded once per command queue. Entries of a list that hold the same bytes share one texture.
+/// decoded once per command queue (and texture storage). Entries of a list that hold the same
+/// bytes share one texture.
 /// Bounded: beyond `max_textures` decoded pictures the one used longest ago is dropped (kernels
 /// that still hold it keep it alive). Safe to use from several threads; decoding happens under
 /// the cache's lock, so two threads asking for one picture decode it once.
@@ -76,6 +78,8 @@ private:
     /// A cached texture holds its queue, so a queue's address is not reused while it is a key.
     struct key {
         const void* queue;
+        /// Kernels read only textures of their own storage.
+        TextureStorage storage;
         const std::uint8_t* data;
         std::size_t length;
         std::int32_t space_type;
@@ -127,8 +131,9 @@ public:
     using make_function = std::function<std::shared_ptr<TextureHolder>()>;
 
     /// The fit of `picture` at width x height with that interpolation on the queue: one made
-    /// earlier, else the result of `make`, kept when it is not empty. What `make` throws leaves
-    /// here and nothing is kept.
+    /// earlier on the queue in its current texture storage, else the result of `make`, kept when
+    /// it is not empty. What `make` throws leaves here and nothing is kept; so does the
+    /// std::runtime_error of a queue whose device cannot be read.
     std::shared_ptr<TextureHolder> get(const void* command_queue, const std::shared_ptr<TextureHolder>& picture,
                                        std::uint64_t width, std::uint64_t height, std::int32_t interpolation,
                                        const make_function& make);
@@ -140,6 +145,7 @@ private:
     /// The entry keeps its picture, so a picture's address is not reused while it is a key.
     struct key {
         const void* queue;
+        TextureStorage storage;
         const TextureHolder* picture;
         std::uint64_t width;
         std::uint64_t height;

@@ -1,6 +1,7 @@
 #include "framework/look/overlay_image_cache.h"
 
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/gpu_device_cache.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/platform/support/ProfileFixtures.h"
@@ -198,6 +199,30 @@ TEST_F(OverlayImageCache, FitsAreMadeOncePerQueueSizeAndInterpolation) {
     EXPECT_EQ(fits.size(), overlay::fit_cache::max_fits);
     EXPECT_EQ(fits.get(queue(), picture, 4, 2, 1, make(4, 2)), half);
     EXPECT_EQ(made, 5);
+}
+
+TEST_F(OverlayImageCache, PicturesAndFitsAreKeptPerTextureStorage) {
+    const auto bytes = small_png(90);
+    test_cache cache({entry(0, bytes)});
+    overlay::fit_cache fits;
+    const auto fit = [&](const std::shared_ptr<TextureHolder>& picture) {
+        return fits.get(queue(), picture, 2, 1, 0, [&] { return TextureHolder::Make(queue(), test::desc_2d(2, 1)); });
+    };
+    std::shared_ptr<TextureHolder> pictures[2], fitted[2];
+    for (const auto storage : {TextureStorage::image, TextureStorage::buffer}) {
+        set_texture_storage_override(storage);
+        const auto s = static_cast<std::size_t>(storage);
+        pictures[s] = cache.get_image(queue());
+        ASSERT_NE(pictures[s], nullptr);
+        fitted[s] = fit(pictures[0]);
+    }
+    set_texture_storage_override(TextureStorage::image);
+    EXPECT_EQ(cache.get_image(queue()), pictures[0]);
+    EXPECT_EQ(fit(pictures[0]), fitted[0]);
+    set_texture_storage_override(std::nullopt);
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(fitted[0], fitted[1]);
+    EXPECT_EQ(cache.size(), 2u);
 }
 
 TEST(OverlayResolutionIndex, WidthClasses) {
