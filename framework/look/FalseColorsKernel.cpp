@@ -116,12 +116,13 @@ void FalseColorsKernel::process() {
     }
     TextureDesc desc = destination->get_desc();
     desc.mem_flags = TextureDesc::MemFlags::read_write;
-    const auto working = desc.make(get_command_queue());
+    if (!has_size(working_, desc) || working_->get_pixel_format() != desc.pixel_format)
+        working_ = desc.make(get_command_queue());
     // The ramp bar over the frame, so that the palette colours the bar as well.
     OverlayKernel::process();
-    false_color_->process_textures(destination, working);
+    false_color_->process_textures(destination, working_);
     // Fitted already by set_destination: same size.
-    scale_->process_textures(working, destination);
+    scale_->process_textures(working_, destination);
 }
 
 const OverlayKernel& FalseColorsKernel::get_scale() const { return *scale_; }

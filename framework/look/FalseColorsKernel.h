@@ -62,6 +62,8 @@ private:
     Options options_;
     std::shared_ptr<MemoryHolder> color_map_;
     std::int32_t levels_;
+    /// The false-coloured frame between the ramp and the labels; kept while the size holds.
+    std::shared_ptr<TextureHolder> working_;
 };
 
 } // namespace korvell
