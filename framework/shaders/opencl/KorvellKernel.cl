@@ -34,3 +34,6 @@
 #include "framework/shaders/shared/ColorHead.h"
 #include "framework/shaders/shared/FilmSaturation.h"
 #include "framework/shaders/shared/OutputBlend.h"
+#include "framework/shaders/shared/PatchParams.h"
+#include "framework/shaders/shared/FilmPatch.h"
+#include "framework/shaders/shared/FilmDamage.h"
