@@ -14,12 +14,95 @@
 namespace korvell::impl {
 namespace {
 
-/// Pixels added around a patch's box. The device rounds in single precision (and may fuse
-/// multiply-adds), so its centre can lie two pixels and its extent one pixel from the host's.
+/// Pixels added around the kernel's own box. The device rounds in single precision (and may
+/// fuse multiply-adds), so its centre can lie two pixels and its extent one pixel from the host's.
 constexpr double box_padding = 4.0;
 
 /// The read-write flag of MemoryHolder::Make.
 constexpr int read_write_buffer = 1;
+
+/// A range of patch positions q (pixels from the top-left corner of the unscaled patch).
+struct q_range {
+    double low[2];
+    double high[2];
+};
+
+/// The patch positions whose transformed position lands inside the patch picture: the only ones
+/// where a patch changes the frame (elsewhere it samples opaque black, whose weight is 0). The
+/// transform is inverted in double precision: the target rectangle (-1, size) of the picture is
+/// taken back through the perspective matrix (as the kernel reads it, row + 3 x column) and the
+/// scale and turn. Nothing when that cannot be done safely (a matrix near singular, a target
+/// that crosses the perspective's horizon, overlay blending, numbers that are not finite); the
+/// caller then keeps the kernel's whole box.
+std::optional<q_range> drawn_extent(const patch_params_t& p, double width, double height) {
+    if (p.overlay) return std::nullopt;
+    const double ix = p.scale[0] <= 0.0f ? 100000.0 : 1.0 / p.scale[0];
+    const double iy = p.scale[1] <= 0.0f ? 100000.0 : 1.0 / p.scale[1];
+    const double ratio = (width * p.scale[0]) / (height * p.scale[1]);
+    const double c = std::cos(static_cast<double>(p.angle)), s = std::sin(static_cast<double>(p.angle));
+    if (!(std::isfinite(ix) && std::isfinite(iy) && std::isfinite(ratio) && ratio != 0.0 && std::isfinite(c) &&
+          std::isfinite(s)))
+        return std::nullopt;
+
+    // The kernel's matrix: row r, column k is warp[r + 3k]; its inverse by the adjugate.
+    double a[3][3];
+    double largest = 0.0;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            a[r][k] = p.warp[static_cast<std::size_t>(r + 3 * k)];
+            largest = std::max(largest, std::fabs(a[r][k]));
+        }
+    const double cof[3][3] = {
+        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2], a[1][0] * a[2][1] - a[1][1] * a[2][0]},
+        {a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1]},
+        {a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2], a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
+    const double det = a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2];
+    if (!(std::isfinite(det) && std::fabs(det) > 1e-9 * largest * largest * largest)) return std::nullopt;
+
+    // Target corners in (u, 1 - v): the picture is hit when u lies in (-1 / width, 1) and v in
+    // (-1 / height, 1).
+    const double us[2] = {-1.0 / width, 1.0};
+    const double vs[2] = {0.0, 1.0 + 1.0 / height};
+    double z[4], wx[4], wy[4];
+    for (int i = 0; i < 4; ++i) {
+        const double u = us[i % 2], v = vs[i / 2];
+        // inverse = adjugate / det, the adjugate being the transposed cofactors; det cancels.
+        const double x = cof[0][0] * u + cof[1][0] * v + cof[2][0];
+        const double y = cof[0][1] * u + cof[1][1] * v + cof[2][1];
+        z[i] = cof[0][2] * u + cof[1][2] * v + cof[2][2];
+        wx[i] = x / z[i];
+        wy[i] = y / z[i];
+    }
+    double z_low = std::fabs(z[0]), z_high = z_low;
+    for (int i = 1; i < 4; ++i) {
+        // A sign change means the rectangle crosses the horizon: its preimage is unbounded.
+        if (!(z[i] * z[0] > 0.0)) return std::nullopt;
+        z_low = std::min(z_low, std::fabs(z[i]));
+        z_high = std::max(z_high, std::fabs(z[i]));
+    }
+    if (!(z_low > 1e-3 * z_high)) return std::nullopt;
+
+    q_range range{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
+    const double size[2] = {width, height};
+    for (int i = 0; i < 4; ++i) {
+        // uv - 0.5, then back through the turn and scale: y divided by the ratio, the inverse
+        // turn and scale, y multiplied by the ratio.
+        const double dx = wx[i] - 0.5, dy = (1.0 - wy[i]) - 0.5;
+        const double ey = dy / ratio;
+        const double ax = c / ix * dx - s / iy * ey;
+        const double ay = ratio * (s / ix * dx + c / iy * ey);
+        const double g[2] = {width * (ax + 0.5), height * (ay + 0.5)};
+        for (int k = 0; k < 2; ++k) {
+            const bool flip = k == 0 ? p.flip_horizontal != 0 : p.flip_vertical != 0;
+            const double q = flip ? size[k] - 1.0 - g[k] : g[k];
+            range.low[k] = std::min(range.low[k], q);
+            range.high[k] = std::max(range.high[k], q);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        if (!(std::isfinite(range.low[k]) && std::isfinite(range.high[k]))) return std::nullopt;
+    return range;
+}
 
 } // namespace
 
@@ -29,18 +112,27 @@ std::optional<PatchBox> patch_box(const patch_params_t& params, std::uint64_t pa
     const double e = params.viewport_scale;
     const double size[2] = {static_cast<double>(patch_width), static_cast<double>(patch_height)};
     const double frame[2] = {static_cast<double>(frame_width), static_cast<double>(frame_height)};
+    const auto drawn = drawn_extent(params, size[0], size[1]);
     double low[2], high[2];
     for (int i = 0; i < 2; ++i) {
+        const double position = static_cast<double>(params.position[static_cast<std::size_t>(i)]) * frame[i];
+        // The kernel's box: only these pixels are examined.
         const double offset = std::ceil(size[i] * e * 2.0);
-        const double centre = std::trunc(static_cast<double>(params.position[static_cast<std::size_t>(i)]) * frame[i] -
-                                         std::ceil(size[i] * 0.5 * e));
+        const double centre = std::trunc(position - std::ceil(size[i] * 0.5 * e));
         low[i] = centre - offset - box_padding;
         high[i] = centre + offset + box_padding;
+        if (drawn) {
+            // Within it, the pixels that the patch can change, with room for the device's rounding.
+            const double point = std::trunc(position - std::floor(size[i] / 2.0));
+            const double margin = 2.0 + 0.02 * (drawn->high[i] - drawn->low[i]);
+            low[i] = std::max(low[i], point + drawn->low[i] - margin);
+            high[i] = std::min(high[i], point + drawn->high[i] + margin);
+        }
         // Also refuses NaN.
         if (!(std::isfinite(low[i]) && std::isfinite(high[i]))) return std::nullopt;
-        if (high[i] < 0.0 || low[i] > frame[i] - 1.0) return std::nullopt;
-        low[i] = std::max(low[i], 0.0);
-        high[i] = std::min(high[i], frame[i] - 1.0);
+        if (high[i] < 0.0 || low[i] > frame[i] - 1.0 || high[i] < low[i]) return std::nullopt;
+        low[i] = std::max(std::floor(low[i]), 0.0);
+        high[i] = std::min(std::ceil(high[i]), frame[i] - 1.0);
     }
     return PatchBox{static_cast<std::uint64_t>(low[0]), static_cast<std::uint64_t>(low[1]),
                     static_cast<std::uint64_t>(high[0] - low[0]) + 1, static_cast<std::uint64_t>(high[1] - low[1]) + 1};

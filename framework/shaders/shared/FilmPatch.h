@@ -21,9 +21,6 @@ float4 affine_and_warp_2d_transform(read_texture2d patch, int2 size, float2 q, f
     float2 g = q;
     if (flip_horizontal) g.x = s.x - 1.0f - g.x;
     if (flip_vertical) g.y = s.y - 1.0f - g.y;
-    // Clamped as floats first: a read clamps to the edge anyway, and g may lie far outside.
-    const float2 edge = clamp(g, (float2)(0.0f), s - 1.0f);
-    const float alpha = read_image(patch, convert_int2(edge)).w;
 
     const float ix = sx <= 0.0f ? 100000.0f : 1.0f / sx;
     const float iy = sy <= 0.0f ? 100000.0f : 1.0f / sy;
@@ -44,6 +41,8 @@ float4 affine_and_warp_2d_transform(read_texture2d patch, int2 size, float2 q, f
     // Inside when the truncated position lies in [0, size): p in (-1, size). A NaN fails.
     if (!(p.x > -1.0f && p.x < s.x && p.y > -1.0f && p.y < s.y)) return (float4)(0.0f, 0.0f, 0.0f, 1.0f);
     const float4 colour = read_image(patch, convert_int2(p));
+    // Clamped as floats first: a read clamps to the edge anyway, and g may lie far outside.
+    const float alpha = read_image(patch, convert_int2(clamp(g, (float2)(0.0f), s - 1.0f))).w;
     return (float4)(colour.xyz, alpha);
 }
 

@@ -142,19 +142,32 @@ TEST_F(PatchKernelTest, PicturesThatDoNotDecodeDrawNothing) {
 }
 
 TEST_F(PatchKernelTest, BoxesGiveWhatWholeFramePassesGive) {
-    for (const char* id : {"dust", "hairs", "scratches"}) {
-        SCOPED_TRACE(id);
-        states::PatchState state = preset(id, 20);
-        state.negative_balance.value = 50.0f;
-        impl::seed_patch_engines(7, 8);
-        const auto boxes = run(state, built_in(id));
-        impl::seed_patch_engines(7, 8);
-        const auto whole = run(state, built_in(id), {}, true);
-        impl::seed_patch_engines(7, 8);
-        const auto in_place = run(state, built_in(id), {}, false, true);
-        EXPECT_EQ(boxes, whole);
-        EXPECT_EQ(in_place, whole);
-        EXPECT_NE(whole, frame_.pixels);
+    struct box_case {
+        const char* name;
+        float amount, scale, size_balance, negative_balance;
+    };
+    const box_case cases[] = {
+        {"presets, half of them dark", 20, -1, -1, 50},
+        {"the largest pictures at the largest scale", 30, 100, 100, 20},
+        {"small ones", 40, 5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const char* id : {"dust", "hairs", "scratches"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + id);
+            states::PatchState state = preset(id, c.amount);
+            if (c.scale >= 0) state.scale.value = c.scale;
+            if (c.size_balance >= 0) state.size_balance.value = c.size_balance;
+            state.negative_balance.value = c.negative_balance;
+            impl::seed_patch_engines(7, 8);
+            const auto boxes = run(state, built_in(id));
+            impl::seed_patch_engines(7, 8);
+            const auto whole = run(state, built_in(id), {}, true);
+            impl::seed_patch_engines(7, 8);
+            const auto in_place = run(state, built_in(id), {}, false, true);
+            EXPECT_EQ(boxes, whole);
+            EXPECT_EQ(in_place, whole);
+            EXPECT_NE(whole, frame_.pixels);
+        }
     }
 }
 
