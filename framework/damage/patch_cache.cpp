@@ -1,11 +1,11 @@
 #include "framework/damage/patch_cache.h"
 
 #include "core/DebugLog.h"
+#include "core/HashCombine.h"
 #include "gpu/Command.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/TextureInput.h"
 
-#include <functional>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -32,16 +32,10 @@ public:
     struct key_hash {
         std::size_t operator()(const key& k) const noexcept {
             std::size_t seed = 0;
-            const auto combine = [&seed](std::size_t value) {
-                seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-            };
-            combine(std::hash<const void*>{}(k.context));
-            combine(std::hash<const void*>{}(k.queue));
-            combine(k.id_hash);
-            combine(k.index);
-            combine(k.length);
-            combine(k.width);
-            combine(k.height);
+            for (const std::uint64_t field : {reinterpret_cast<std::uintptr_t>(k.context),
+                                              reinterpret_cast<std::uintptr_t>(k.queue), k.id_hash, k.index, k.length,
+                                              k.width, k.height})
+                hash_combine(seed, field);
             return seed;
         }
     };

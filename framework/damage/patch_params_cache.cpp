@@ -1,10 +1,10 @@
 #include "framework/damage/patch_params_cache.h"
 
 #include "core/DebugLog.h"
+#include "core/HashCombine.h"
 #include "core/StringHash.h"
 
 #include <cmath>
-#include <functional>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -32,12 +32,9 @@ struct key {
 struct key_hash {
     std::size_t operator()(const key& k) const noexcept {
         std::size_t seed = 0;
-        const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
-        combine(k.id_hash);
-        combine(k.slot);
-        combine(k.scale);
-        combine(k.size_balance);
-        combine(k.negative_balance);
+        for (const std::uint64_t field : {k.id_hash, k.slot, std::uint64_t{k.scale}, std::uint64_t{k.size_balance},
+                                          std::uint64_t{k.negative_balance}})
+            hash_combine(seed, field);
         return seed;
     }
 };
