@@ -5,6 +5,7 @@
 #include "gpu/Command.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/TextureInput.h"
+#include "gpu/TextureStorage.h"
 
 #include <list>
 #include <mutex>
@@ -18,10 +19,11 @@ namespace impl {
 class patch_cache {
 public:
     /// Everything that decides a texture. The context tells apart a queue whose handle was
-    /// re-used after its release.
+    /// re-used after its release; the storage, textures made while tests force the other one.
     struct key {
         const void* context = nullptr;
         const void* queue = nullptr;
+        TextureStorage storage = TextureStorage::image;
         std::uint64_t id_hash = 0;
         std::uint64_t index = 0;
         std::uint64_t length = 0;
@@ -33,7 +35,8 @@ public:
         std::size_t operator()(const key& k) const noexcept {
             std::size_t seed = 0;
             for (const std::uint64_t field : {reinterpret_cast<std::uintptr_t>(k.context),
-                                              reinterpret_cast<std::uintptr_t>(k.queue), k.id_hash, k.index, k.length,
+                                              reinterpret_cast<std::uintptr_t>(k.queue),
+                                              static_cast<std::uint64_t>(k.storage), k.id_hash, k.index, k.length,
                                               k.width, k.height})
                 hash_combine(seed, field);
             return seed;
@@ -113,7 +116,8 @@ std::shared_ptr<TextureHolder> patch_cache::get_texture(const void* command_queu
     if (!image || image->bytes.empty()) return nullptr;
     try {
         const Command command(command_queue, false);
-        const impl::patch_cache::key k{command.get_context(), command.get_command_queue(), image->id_hash, index,
+        const impl::patch_cache::key k{command.get_context(), command.get_command_queue(),
+                                       texture_storage(command_queue), image->id_hash, index,
                                        image->bytes.size(), image->width, image->height};
         if (auto texture = impl_->find(k)) return texture;
 

@@ -3,6 +3,7 @@
 #include "core/StringHash.h"
 #include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/gpu_device_cache.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/gpu/GpuTest.h"
@@ -73,6 +74,25 @@ TEST_F(PatchCacheTest, EachQueueHasItsOwnTextures) {
     EXPECT_EQ(there->get_command_queue(), other);
     EXPECT_EQ(cache.size(), 2u);
     devices.release_command_queue(other);
+}
+
+TEST_F(PatchCacheTest, EachTextureStorageHasItsOwnTextures) {
+    // Tests and benchmarks force either storage in one process; a kernel refuses the other one.
+    patch_cache cache;
+    const auto image = image_of(test::png_picture(4, 4, 1), 4, 4);
+    std::shared_ptr<TextureHolder> textures[2];
+    for (const auto storage : {TextureStorage::image, TextureStorage::buffer}) {
+        set_texture_storage_override(storage);
+        textures[static_cast<std::size_t>(storage)] = cache.get_texture(queue(), image, 0);
+    }
+    set_texture_storage_override(TextureStorage::image);
+    const auto again = cache.get_texture(queue(), image, 0);
+    set_texture_storage_override(std::nullopt);
+    ASSERT_NE(textures[0], nullptr);
+    ASSERT_NE(textures[1], nullptr);
+    EXPECT_NE(textures[0], textures[1]);
+    EXPECT_EQ(again, textures[0]);
+    EXPECT_EQ(cache.size(), 2u);
 }
 
 TEST_F(PatchCacheTest, ClearDropsEverythingAndLaterCallsMakeThemAgain) {
