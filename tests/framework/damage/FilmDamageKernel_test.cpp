@@ -199,8 +199,10 @@ TEST_F(FilmDamageKernelTest, WritesBeforeAndAfterPictures) {
     // Patches are drawn at their own size on a UHD frame and in proportion on smaller ones.
     const auto damage = [&](const std::vector<float>& card, int w, int h, const State& state) {
         const auto source = test::upload(queue(), static_cast<std::size_t>(w), static_cast<std::size_t>(h), card);
-        const auto destination = TextureHolder::Make(queue(), test::desc_2d(static_cast<std::size_t>(w), static_cast<std::size_t>(h)));
-        FilmDamageKernel(queue(), state, source, destination, false, "").process();
+        const auto destination =
+            TextureHolder::Make(queue(), test::desc_2d(static_cast<std::size_t>(w), static_cast<std::size_t>(h)));
+        FilmDamageKernel kernel(queue(), state, source, destination, false, "");
+        kernel.process();
         return test::download(destination);
     };
     const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/damage";
@@ -210,33 +212,71 @@ TEST_F(FilmDamageKernelTest, WritesBeforeAndAfterPictures) {
     const std::vector<float> hd = test::test_card(hd_w, hd_h);
     State defaults = test::damage_state([](states::PatchState&) {});
     defaults.film_damage.amount_jitter = true;
+    impl::seed_patch_engines(31, 32);
     test::write_before_after(KORVELL_PICTURES_DIR, "damage", hd_w, hd_h, hd, damage(hd, hd_w, hd_h, defaults));
 
-    // Two frames of heavier damage at UHD (larger pictures, a third of them dark): a quarter of
-    // each, at its own pixels, side by side.
-    constexpr int uhd_w = 3840, uhd_h = 2160, crop_w = 1280, crop_h = 720, frames = 2;
+    // UHD frames, where every picture is drawn at its own pixels: strips of one crop before and
+    // after, enlarged twice (each pixel a 2 x 2 block). Patches are small and sparse, so the crop
+    // is the tile of the frame where the most pixels changed (with `darker`, got darker).
+    constexpr int uhd_w = 3840, uhd_h = 2160, crop_w = 480, crop_h = 270, zoom = 2;
     const std::vector<float> uhd = test::test_card(uhd_w, uhd_h);
-    State heavy = test::damage_state([](states::PatchState& type) {
-        type.amount.value *= 4.0f;
-        type.size_balance.value = 100.0f;
-        type.negative_balance.value = 30.0f;
-    });
-    heavy.film_damage.amount_jitter = true;
-    std::vector<float> strip(static_cast<std::size_t>(frames * crop_w) * crop_h * 4), before(strip.size());
-    for (int f = 0; f < frames; ++f) {
-        const auto frame = damage(uhd, uhd_w, uhd_h, heavy);
-        for (int y = 0; y < crop_h; ++y)
-            for (int x = 0; x < crop_w; ++x) {
-                const std::size_t to = (static_cast<std::size_t>(y) * (frames * crop_w) + static_cast<std::size_t>(f * crop_w + x)) * 4;
-                const std::size_t from = (static_cast<std::size_t>(y + crop_h / 4) * uhd_w + static_cast<std::size_t>(x + crop_w / 8)) * 4;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    strip[to + k] = frame[from + k];
-                    before[to + k] = uhd[from + k];
+    const auto write_strip = [&](const std::string& name, const std::vector<float>& after, bool darker) {
+        int best_x = 0, best_y = 0, best = -1;
+        for (int ty = 0; ty + crop_h <= uhd_h; ty += crop_h)
+            for (int tx = 0; tx + crop_w <= uhd_w; tx += crop_w) {
+                int changed = 0;
+                for (int y = ty; y < ty + crop_h; ++y)
+                    for (int x = tx; x < tx + crop_w; ++x) {
+                        const std::size_t i = (static_cast<std::size_t>(y) * uhd_w + static_cast<std::size_t>(x)) * 4;
+                        const float before_sum = uhd[i] + uhd[i + 1] + uhd[i + 2];
+                        const float after_sum = after[i] + after[i + 1] + after[i + 2];
+                        changed += (darker ? after_sum < before_sum : after_sum != before_sum) ? 1 : 0;
+                    }
+                if (changed > best) {
+                    best = changed;
+                    best_x = tx;
+                    best_y = ty;
                 }
             }
+        constexpr int side = crop_w * zoom, strip_w = 2 * side, strip_h = crop_h * zoom;
+        std::vector<float> strip(static_cast<std::size_t>(strip_w) * strip_h * 4);
+        for (int y = 0; y < strip_h; ++y)
+            for (int x = 0; x < side; ++x) {
+                const std::size_t from =
+                    (static_cast<std::size_t>(best_y + y / zoom) * uhd_w + static_cast<std::size_t>(best_x + x / zoom)) * 4;
+                const std::size_t left = (static_cast<std::size_t>(y) * strip_w + static_cast<std::size_t>(x)) * 4;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    strip[left + k] = uhd[from + k];
+                    strip[left + side * 4 + k] = after[from + k];
+                }
+            }
+        EXPECT_TRUE(test::write_picture(folder, name, strip_w, strip_h, strip)) << name;
+    };
+    struct strip_case {
+        const char* name;
+        float negative_balance;
+        bool dust, hairs, scratches;
+    };
+    const strip_case strips[] = {
+        {"uhd-dust-and-hairs", 0.0f, true, true, false},
+        {"uhd-half-of-them-dark", 50.0f, true, true, false},
+        {"uhd-scratches", 0.0f, false, false, true},
+    };
+    for (const auto& c : strips) {
+        SCOPED_TRACE(c.name);
+        // The largest amount, with every size class alike.
+        const State state = test::damage_state([&](states::PatchState& type) {
+            type.enabled = (type.id == "dust" && c.dust) || (type.id == "hairs" && c.hairs) ||
+                           (type.id == "scratches" && c.scratches);
+            type.amount.value = type.amount.max;
+            type.size_balance.value = 100.0f;
+            type.negative_balance.value = c.negative_balance;
+        });
+        impl::seed_patch_engines(33, 34);
+        const auto after = damage(uhd, uhd_w, uhd_h, state);
+        EXPECT_NE(after, uhd);
+        write_strip(c.name, after, c.negative_balance > 0.0f);
     }
-    EXPECT_TRUE(test::write_picture(folder, "uhd-before", frames * crop_w, crop_h, before));
-    EXPECT_TRUE(test::write_picture(folder, "uhd-heavy-frames", frames * crop_w, crop_h, strip));
 }
 
 } // namespace
