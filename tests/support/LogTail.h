@@ -18,6 +18,14 @@ public:
         return start_ < all.size() ? all.substr(start_) : std::string();
     }
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+    /// How often `part` occurs (without overlaps).
+    int count(const std::string& part) const {
+        const std::string all = text();
+        int found = 0;
+        for (std::size_t at = all.find(part); !part.empty() && at != std::string::npos; at = all.find(part, at + part.size()))
+            ++found;
+        return found;
+    }
 
 private:
     static std::string read(const std::string& path) {

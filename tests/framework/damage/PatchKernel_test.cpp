@@ -5,6 +5,7 @@
 #include "framework/damage/patch_repo.h"
 #include "gpu/MemoryHolder.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
@@ -139,6 +140,27 @@ TEST_F(PatchKernelTest, PicturesThatDoNotDecodeDrawNothing) {
     EXPECT_TRUE(used->textures.empty());
     EXPECT_TRUE(log.contains("patch_cache PATCH cache error: image buffer is not VALID")) << log.text();
     EXPECT_TRUE(log.contains("PatchNxKernel error: patch texture size: 256 with index: "));
+}
+
+TEST_F(PatchKernelTest, FailingPassesAreLoggedAndSkippedLeavingTheInput) {
+    // A mask stored the other way than the device's kernels read textures: binding it fails in
+    // every pass, after the frame was copied into the destination.
+    const TextureStorage own = texture_storage(queue());
+    set_texture_storage_override(own == TextureStorage::image ? TextureStorage::buffer : TextureStorage::image);
+    PatchKernelOptions options;
+    options.damage_mask = test::filled_texture(queue(), width, height, 1.0f);
+    set_texture_storage_override(std::nullopt);
+    for (const bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in place" : "apart");
+        const test::LogTail log;
+        std::shared_ptr<impl::PatchKernelImpl> used;
+        EXPECT_EQ(run(preset("dust", 13), built_in("dust"), options, false, in_place, &used), frame_.pixels);
+        EXPECT_FALSE(used->textures.empty()) << "the selection was made";
+        EXPECT_TRUE(log.contains("ERROR : PatchNxKernel error: Unable to pass to kernel kernel_korvell_patch06_overlay"))
+            << log.text();
+        EXPECT_EQ(log.count("ERROR : PatchKernel one_stage_kernel_name: kernel_korvell_patch06_overlay, error: "), 2);
+        EXPECT_TRUE(log.contains("ERROR : PatchKernel kernel_name: kernel_korvell_patch01_overlay kernel_number = 1 error: "));
+    }
 }
 
 TEST_F(PatchKernelTest, BoxesGiveWhatWholeFramePassesGive) {
