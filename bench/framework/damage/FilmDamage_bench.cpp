@@ -1,8 +1,9 @@
 // Film damage at UHD, one amount for dust, hairs and scratches alike (4, 32, 128): the film-damage
 // kernel, whose passes run over their patches' boxes, against the same passes over the whole
 // frame, the floors (memcpy of the frame, the pass kernel) and the same drawing on the CPU (the
-// host model over each patch's box, rows in parallel with cv::parallel_for_). Outputs are checked
-// against each other before timing; GPU runs are timed until the queue has finished.
+// host model over each patch's box, rows in parallel with cv::parallel_for_). Device runs are
+// timed in both texture storages, with every picture already a texture. Outputs are checked
+// against each other before timing; device runs are timed until the queue has finished.
 #include "bench/gpu/GpuBench.h"
 #include "core/State.h"
 #include "core/StringHash.h"
@@ -10,10 +11,12 @@
 #include "framework/damage/PatchKernel.h"
 #include "framework/damage/PatchNxKernel.h"
 #include "framework/damage/PatchRandom.h"
+#include "framework/damage/patch_cache.h"
 #include "framework/damage/patch_repo.h"
 #include "gpu/MemoryHolder.h"
 #include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/framework/damage/HostPatch.h"
 
@@ -40,23 +43,23 @@ TextureDesc frame_desc(std::size_t w, std::size_t h) {
     return desc;
 }
 
+/// The frame in one texture storage, with the textures that tell when the queue has finished.
 struct Frames {
     std::vector<float> frame = colour_frame(width, height);
     std::shared_ptr<TextureHolder> source = TextureHolder::Make(bench_queue(), frame_desc(width, height), frame.data());
     std::shared_ptr<TextureHolder> destination = TextureHolder::Make(bench_queue(), frame_desc(width, height));
+    std::shared_ptr<TextureHolder> one_from = TextureHolder::Make(bench_queue(), frame_desc(1, 1));
+    std::shared_ptr<TextureHolder> one_to = TextureHolder::Make(bench_queue(), frame_desc(1, 1));
 };
 
+/// The frames of the storage in effect (the device's own unless a StorageArgument forces one).
 Frames& frames() {
-    static Frames instance;
-    return instance;
+    static std::map<TextureStorage, Frames> instances;
+    return instances[texture_storage(bench_queue())];
 }
 
 /// Returns once everything queued before has run: a 1 x 1 copy that waits (in-order queue).
-void finish() {
-    static const auto from = TextureHolder::Make(bench_queue(), frame_desc(1, 1));
-    static const auto to = TextureHolder::Make(bench_queue(), frame_desc(1, 1));
-    PassKernel(bench_queue(), from, to, true, "").process();
-}
+void finish() { PassKernel(bench_queue(), frames().one_from, frames().one_to, true, "").process(); }
 
 std::vector<float> contents(const std::shared_ptr<TextureHolder>& texture) {
     std::vector<float> pixels;
@@ -168,6 +171,7 @@ void BM_damage_memcpy(benchmark::State& state) {
 }
 
 void BM_damage_pass_kernel(benchmark::State& state) {
+    const StorageArgument storage(state, 0);
     PassKernel pass(bench_queue(), frames().source, frames().destination, false, "");
     pass.process();
     if (contents(frames().destination) != frames().frame) {
@@ -181,8 +185,21 @@ void BM_damage_pass_kernel(benchmark::State& state) {
     set_frame_bytes(state);
 }
 
+/// Makes every picture of every type a texture in the storage in effect (1,600 decodes, once per
+/// device in a render), so that frames are timed as they run once the pictures are cached.
+void cache_every_picture() {
+    const patch_repo& repository = patch_repo_instance();
+    for (const std::uint64_t id : repository.get_ids({})) {
+        const auto bundle = repository.get_bundle(id);
+        for (const std::uint64_t key : bundle->get_size_keys())
+            for (std::uint64_t index = 0; index < bundle->get_image_count(key); ++index)
+                patch_cache_instance().get_texture(bench_queue(), bundle->get_image(key, index), index);
+    }
+}
+
 /// Boxes and whole-frame passes draw the same frame from the same draws: checked once per amount.
 bool boxes_match_whole_frames(benchmark::State& state, const State& settings) {
+    cache_every_picture();
     impl::seed_patch_engines(1, 2);
     run_film_damage(settings);
     const auto boxes = contents(frames().destination);
@@ -201,6 +218,7 @@ bool boxes_match_whole_frames(benchmark::State& state, const State& settings) {
 }
 
 void BM_film_damage_boxes(benchmark::State& state) {
+    const StorageArgument storage(state, 1);
     const State settings = damage_at(static_cast<float>(state.range(0)));
     if (!boxes_match_whole_frames(state, settings)) return;
     for (auto _ : state) {
@@ -211,6 +229,7 @@ void BM_film_damage_boxes(benchmark::State& state) {
 }
 
 void BM_film_damage_whole_frame_passes(benchmark::State& state) {
+    const StorageArgument storage(state, 1);
     const State settings = damage_at(static_cast<float>(state.range(0)));
     if (!boxes_match_whole_frames(state, settings)) return;
     for (auto _ : state) {
@@ -222,6 +241,7 @@ void BM_film_damage_whole_frame_passes(benchmark::State& state) {
 
 void BM_film_damage_opencv_cpu(benchmark::State& state) {
     const State settings = damage_at(static_cast<float>(state.range(0)));
+    cache_every_picture();
     const cpu_frame patches = patches_of(draw_types(settings, false));
     const auto device = contents(frames().destination);
     std::vector<float> pixels = frames().frame;
@@ -242,14 +262,28 @@ void BM_film_damage_opencv_cpu(benchmark::State& state) {
     set_frame_bytes(state);
 }
 
+constexpr int damage_amounts[] = {4, 32, 128};
+
+/// The amounts, on the device's own texture storage.
 void amounts(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(4)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->ArgNames({"amount"});
+    for (const int amount : damage_amounts) benchmark->Arg(amount);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+/// The amounts in both texture storages (0 images, 1 buffers), one storage after the other: the
+/// pictures of both do not fit the patch cache together.
+void amounts_and_storages(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"amount", "storage"});
+    for (const int storage : {0, 1})
+        for (const int amount : damage_amounts) benchmark->Args({amount, storage});
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_damage_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_damage_pass_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_film_damage_boxes)->Apply(amounts);
-BENCHMARK(BM_film_damage_whole_frame_passes)->Apply(amounts);
+BENCHMARK(BM_damage_pass_kernel)->ArgName("storage")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_film_damage_boxes)->Apply(amounts_and_storages);
+BENCHMARK(BM_film_damage_whole_frame_passes)->Apply(amounts_and_storages);
 BENCHMARK(BM_film_damage_opencv_cpu)->Apply(amounts);
 
 } // namespace
