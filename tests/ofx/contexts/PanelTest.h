@@ -114,10 +114,18 @@ inline void expect_state_changes(ofx::host::Instance& instance, const std::vecto
     }
 }
 
+/// The lines of the module's OpenFX log.
+inline std::vector<std::string> ofx_log_lines(const PluginHost& t) {
+    std::ifstream in(t.dir() / "ofx.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 /// The OpenFX-log lines that contain `text`.
 inline std::vector<std::string> log_lines_with(const PluginHost& t, const std::string& text) {
     std::vector<std::string> found;
-    for (const auto& line : t.log_lines())
+    for (const auto& line : ofx_log_lines(t))
         if (line.find(text) != std::string::npos) found.push_back(line);
     return found;
 }

@@ -256,11 +256,11 @@ TEST_P(PresetPanels, WithoutPresetsTheSlidersApplyAndNothingIsLoggedPerFrame) {
         EXPECT_EQ(instance->param_value(panel().selector), "");
         for (const auto& name : panel().driven) EXPECT_TRUE(param_enabled(*instance, name)) << name;
         EXPECT_EQ(log_lines_with(t, panel().missing_list_log).size(), file ? 0u : 1u);
-        const auto lines = t.log_lines().size();
+        const auto lines = ofx_log_lines(t).size();
         ASSERT_EQ(instance->set_param(panel().probe.name, std::to_string(panel().probe.value)), kOfxStatReplyDefault);
         for (double time : {0.0, 1.0, 2.0})
             EXPECT_FLOAT_EQ(panel().probe_field(state_at(plugin(), time)), static_cast<float>(panel().probe.value));
-        EXPECT_EQ(t.log_lines().size(), lines);
+        EXPECT_EQ(ofx_log_lines(t).size(), lines);
     }
 }
 
