@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "gpu/Function.h"
+#include "gpu/TexturePool.h"
 #include "gpu/opencl/TextureHolder.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ TextureHolder::~TextureHolder() = default;
 std::shared_ptr<TextureHolder> TextureHolder::Make(const void* command_queue, const TextureDesc& desc,
                                                    const float* from_memory, bool is_device_memory) {
     try {
-        return std::make_shared<opencl::TextureHolder>(command_queue, desc, from_memory, is_device_memory);
+        return texture_pool_instance().make(command_queue, desc, from_memory, is_device_memory);
     } catch (const texture::memory_exception& error) {
         debug_log_error(true, "TextureHolder::Make: memory error: %s", error.what());
         throw texture::memory_exception(error.what());

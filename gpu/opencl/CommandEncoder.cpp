@@ -3,6 +3,7 @@
 #include "gpu/MemoryHolder.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/impl/Function.h"
+#include "gpu/opencl/TextureHolder.h"
 
 #include <stdexcept>
 #include <string>
@@ -44,9 +45,9 @@ void CommandEncoder::set(const std::shared_ptr<MemoryHolder>& buffer, std::uint3
                                  " the memory object at index: " + std::to_string(index));
 }
 
-void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uint32_t index) {
+void CommandEncoder::set(const std::shared_ptr<korvell::TextureHolder>& texture, std::uint32_t index) {
     if (!kernel_) throw std::runtime_error("Unable to pass texture to null kernel " + name());
-    const void* memory = texture ? static_cast<const TextureHolder&>(*texture).get_memory() : nullptr;
+    const void* memory = texture ? static_cast<const korvell::TextureHolder&>(*texture).get_memory() : nullptr;
     const cl_mem handle = static_cast<cl_mem>(const_cast<void*>(memory));
     if (!handle)
         throw std::runtime_error("Unable to pass to kernel " + name() +
@@ -54,6 +55,9 @@ void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uin
     if (clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the texture buffer at index: " + std::to_string(index));
+    // The texture pool re-uses an image only on the queue that used it.
+    if (const auto* image = dynamic_cast<const TextureHolder*>(texture.get()))
+        image->note_use_on(function_.context().queue());
 }
 
 } // namespace korvell::opencl

@@ -34,8 +34,11 @@ cl_mem_object_type image_type(TextureDesc::Type type) {
                                     std::to_string(static_cast<int>(type)));
 }
 
-std::runtime_error create_error(cl_int status) {
-    return std::runtime_error("Unable to create texture: " + std::to_string(status));
+[[noreturn]] void throw_create_error(cl_int status) {
+    const std::string text = "Unable to create texture: " + std::to_string(status);
+    if (status == CL_MEM_OBJECT_ALLOCATION_FAILURE || status == CL_OUT_OF_RESOURCES || status == CL_OUT_OF_HOST_MEMORY)
+        throw allocation_error(text);
+    throw std::runtime_error(text);
 }
 
 } // namespace
@@ -62,16 +65,32 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
     image_ = mem_handle(clCreateImage(context.get(), flags, &format, &image_desc,
                                       host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
     last_error = status;
-    if (status != CL_SUCCESS || !image_) throw create_error(status);
+    if (status != CL_SUCCESS || !image_) throw_create_error(status);
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
 }
 
+void TextureHolder::fill(const float* from_memory, bool is_device_memory) {
+    if (!from_memory) return;
+    if (is_device_memory) {
+        copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
+        return;
+    }
+    const std::size_t origin[3] = {0, 0, 0};
+    const std::size_t region[3] = {desc_.width, desc_.height, desc_.depth};
+    // Blocking, as the host copy of a new image is: the caller may free its memory at once.
+    last_error = clEnqueueWriteImage(queue(), image_.get(), CL_TRUE, origin, region, 0, 0, from_memory, 0, nullptr,
+                                     nullptr);
+    if (last_error != CL_SUCCESS) throw_create_error(last_error);
+}
+
+void TextureHolder::relabel(const std::string& label) { desc_.label = label; }
+
 void TextureHolder::copy_from_device(cl_mem source) {
     cl_mem_object_type type = 0;
     last_error = clGetMemObjectInfo(source, CL_MEM_TYPE, sizeof(type), &type, nullptr);
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_create_error(last_error);
 
     const std::size_t origin[3] = {0, 0, 0};
     const std::size_t region[3] = {desc_.width, desc_.height, desc_.depth};
@@ -87,7 +106,7 @@ void TextureHolder::copy_from_device(cl_mem source) {
     } else if (type == CL_MEM_OBJECT_BUFFER) {
         std::size_t size = 0;
         last_error = clGetMemObjectInfo(source, CL_MEM_SIZE, sizeof(size), &size, nullptr);
-        if (last_error != CL_SUCCESS) throw create_error(last_error);
+        if (last_error != CL_SUCCESS) throw_create_error(last_error);
         if (size < get_length())
             throw texture::memory_exception("Unable to create texture: the device buffer holds " + std::to_string(size) +
                                             " bytes, the texture needs " + std::to_string(get_length()));
@@ -95,7 +114,7 @@ void TextureHolder::copy_from_device(cl_mem source) {
     } else {
         throw std::runtime_error("Unable to copy image from object buffer type " + std::to_string(type));
     }
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_create_error(last_error);
 }
 
 const void* TextureHolder::get_command_queue() const { return queue(); }
