@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/State.h"
+#include "framework/processor/Filter.h"
+
+#include <memory>
+#include <string>
+
+namespace korvell {
+
+class FilmPrintKernel;
+class TextureHolder;
+class VignetteKernel;
+
+namespace processor {
+
+/// The main film-look chain ("Base Filter"): the colour-transform, film-look, grain, halation and
+/// bloom, overscan and film-damage kernels of a frame in one fixed order. The constructor makes a
+/// kernel only for the tools whose tool-present flag the State has; `update` hands the State to
+/// the kernels and switches each step on or off from the tools' `enabled` flags. The film
+/// processor builds one per frame, updates it at once and runs it in place.
+///
+/// Chain order: input transform, source boost, camera profile, CA reduction, white balance, film
+/// compression, halation and bloom (mixer, halation or bloom), vignette, overscan, film grain,
+/// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
+/// colour head, film damage, saturation, output transform.
+///
+/// Wired so far: vignette and film print. Still to wire as their kernel classes land (members,
+/// construction rows, update rows and the overscan listeners): StreamTransform (input, output
+/// and Cineon print-log transforms), SourceBoost, CameraProfileKernel, CAReductionKernel,
+/// WBKernel, FilmCompression, HalationBloomMixer, HalationKernel, FilmBloomKernel,
+/// OverscanKernel, FilmGrainKernel, ScanGrainKernel, FilmNormalizeKernel, FilmProfileKernel,
+/// FilmPrintProfileKernel, FilmExpandKernel, ColorHeadKernel, FilmDamageKernel,
+/// FilmSaturationKernel.
+///
+/// Steps that read only their own pixel get the one texture as source and destination in place;
+/// a kernel that reads other pixels must work from a copy of its source when the two are one
+/// texture (as GateWeaveKernel does). No locks: one thread builds, updates and runs a Base.
+class Base : public Filter {
+public:
+    /// Kernels are made with empty textures (the chain hands them theirs at every run). Kernel
+    /// and texture failures pass out as the GPU layer's exceptions.
+    Base(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
+         const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+         const std::string& library_path);
+    ~Base() override;
+
+    /// Hands the State to the kernels and sets every step's enabled flag; never adds or removes
+    /// a kernel.
+    void update(const State& state);
+    /// The auxiliary texture that `update` hands to the masked kernels while overscan is off.
+    void set_aux_texture(const std::shared_ptr<TextureHolder>& texture);
+    const std::shared_ptr<TextureHolder>& get_aux_texture() const;
+
+    /// Whether the stream transforms are needed: any of the tools that work in the working form
+    /// is enabled, or the input space differs (by id) from the catalogue's default space.
+    static bool conversion_needed(const State& state);
+    /// The input is the camera source (type 30) and the camera profile is enabled.
+    static bool camera_on(const State& state);
+
+    /// The kernels; empty when the State did not have the tool.
+    const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
+    const std::shared_ptr<FilmPrintKernel>& film_print_kernel() const { return film_print_kernel_; }
+
+private:
+    std::shared_ptr<FilmPrintKernel> film_print_kernel_;
+    std::shared_ptr<VignetteKernel> vignette_kernel_;
+    std::shared_ptr<TextureHolder> aux_texture_;
+};
+
+} // namespace processor
+} // namespace korvell

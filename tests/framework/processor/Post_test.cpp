@@ -1,0 +1,96 @@
+#include "framework/processor/Post.h"
+
+#include "framework/gate/GateWeaveKernel.h"
+#include "framework/processor/FeatureState.h"
+#include "gpu/TextureHolder.h"
+#include "tests/framework/processor/ChainStates.h"
+#include "tests/framework/support/KernelImages.h"
+#include "tests/gpu/GpuTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace korvell {
+namespace {
+
+using processor::Post;
+using test::desc_2d;
+using test::download;
+using test::GpuTest;
+using test::upload;
+
+constexpr std::size_t width = 64, height = 4;
+
+class PostTest : public GpuTest {
+protected:
+    std::shared_ptr<Post> make(const State& state, const std::shared_ptr<TextureHolder>& blend = nullptr) {
+        return std::make_shared<Post>(queue(), state, nullptr, blend, nullptr, false, "");
+    }
+};
+
+TEST_F(PostTest, ThisBuildsStateGivesTheGateWeaveFollowingItsSwitch) {
+    State state = processor::build_state();
+    const auto post = make(state);
+    EXPECT_EQ(post->get_name(), "Post Filter");
+    ASSERT_TRUE(post->gate_weave_kernel());
+    EXPECT_EQ(post->index_of(post->gate_weave_kernel()), 0);
+    for (const bool enabled : {true, false, true}) {
+        SCOPED_TRACE(enabled);
+        state.gate_weave.enabled = enabled;
+        post->update(state);
+        // Present but disabled: the step stays in the chain and is skipped.
+        EXPECT_EQ(post->index_of(post->gate_weave_kernel()), 0);
+        EXPECT_EQ(post->is_enabled(0), enabled);
+    }
+}
+
+TEST_F(PostTest, WithoutToolsTheChainIsEmptyAndCopiesItsSource) {
+    const auto post = make(test::no_tools_state());
+    EXPECT_FALSE(post->gate_weave_kernel());
+    EXPECT_EQ(post->size(), 0u);
+    post->set_blend_source(TextureHolder::Make(queue(), desc_2d(4, 4)));
+    EXPECT_EQ(post->size(), 0u);
+
+    const auto pixels = test::hdr_frame(width, height);
+    const auto destination = test::filled_texture(queue(), width, height, -3.0f);
+    post->process_textures(upload(queue(), width, height, pixels), destination, true);
+    EXPECT_EQ(download(destination), pixels);
+}
+
+/// The weave reads other pixels: behind another step it works from a copy of its source, so in
+/// place it gives what separate textures give.
+TEST_F(PostTest, TheGateWeaveInPlaceGivesWhatSeparateTexturesGive) {
+    State state = processor::build_state();
+    state.gate_weave.enabled = true;
+    state.gate_weave.translate_x = 0.05f;
+    state.gate_weave.translate_y = -0.1f;
+    state.gate_weave.angle = 0.02f;
+    state.gate_weave.scale = 0.95f;
+    const auto pixels = test::hdr_frame(width, height);
+
+    const auto expected = TextureHolder::Make(queue(), desc_2d(width, height));
+    GateWeaveKernel(queue(), state, nullptr, nullptr, false, "")
+        .process_textures(upload(queue(), width, height, pixels), expected);
+    const auto want = download(expected);
+    ASSERT_NE(want, pixels);
+
+    struct row {
+        const char* name;
+        bool in_place, one_texture;
+    };
+    for (const row& r : {row{"separate textures", false, false}, row{"in place", true, false},
+                         row{"in place on the source itself", true, true}}) {
+        SCOPED_TRACE(r.name);
+        const auto post = make(state);
+        post->update(state);
+        const auto input = upload(queue(), width, height, pixels);
+        const auto output = r.one_texture ? input : test::filled_texture(queue(), width, height, -3.0f);
+        post->process_textures(input, output, r.in_place);
+        EXPECT_EQ(download(output), want);
+    }
+}
+
+} // namespace
+} // namespace korvell
