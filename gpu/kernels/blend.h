@@ -25,7 +25,9 @@ float3 setlum(float3 c, float l) { return clipcolor(c + (l - lum(c))); }
 
 float4 blend_normal(float4 b, float4 c) {
     const float a = c.w + b.w * (1.0f - c.w);
-    const float d = a <= 0.0f ? a + 1.0f : a;
+    // a is -1 only with an alpha outside [0, 1]; dividing by the shifted 0 would give NaN.
+    const float shifted = a <= 0.0f ? a + 1.0f : a;
+    const float d = shifted == 0.0f ? 1.0f : shifted;
     const float3 rgb = (c.xyz * c.w + b.xyz * b.w * (1.0f - c.w)) / d;
     return clamp((float4)(rgb, a), 0.0f, 1.0f);
 }
@@ -59,7 +61,7 @@ float4 blend_subtract(float4 b, float4 c) {
 /// `overlay` laid over `base` in `mode` with the mode's opacity opacity.w; the result's colour is
 /// then mixed with the base per channel by opacity.rgb (clamped to [0, 1]). An unknown mode gives
 /// the overlay colour with the opacity alpha.
-float4 blend(float4 base, float4 overlay, int mode, float4 opacity) {
+float4 KRVL_OVERLOADABLE blend(float4 base, float4 overlay, int mode, float4 opacity) {
     const float3 w = clamp(opacity.xyz, 0.0f, 1.0f);
     const float a = opacity.w;
     const float4 c = (float4)(overlay.xyz, a);
@@ -77,6 +79,17 @@ float4 blend(float4 base, float4 overlay, int mode, float4 opacity) {
     default: r = c; break;
     }
     return (float4)(base.xyz + (r.xyz - base.xyz) * w, r.w);
+}
+
+/// One opacity for the mode and the mix: the overlay's alpha, and the weight of every colour
+/// channel (clamped to [0, 1]).
+float4 KRVL_OVERLOADABLE blend(float4 base, float4 overlay, int mode, float opacity) {
+    return blend(base, overlay, mode, (float4)(opacity));
+}
+
+/// The RGB form: both colours taken with alpha 1, the RGB part returned.
+float3 KRVL_OVERLOADABLE blend(float3 base, float3 overlay, int mode, float opacity) {
+    return blend((float4)(base, 1.0f), (float4)(overlay, 1.0f), mode, (float4)(opacity)).xyz;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "gpu/Kernel.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/HostBlend.h"
 #include "tests/gpu/HostSampling.h"
 
 #include <gtest/gtest.h>
@@ -20,78 +21,11 @@ using test::GpuTest;
 using test::rgba;
 using test::upload;
 
-// Mode numbers of the kernel source's KRVL_BlendingMode.
-enum : int { Normal, Luminosity, Color, Mix, Overlay, Min, Max, Add, Subtract };
-
-// Host versions of the blend header's functions, written from the formulas.
-float lum3(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
-
-std::array<float, 3> clipcolor(std::array<float, 3> c) {
-    const float l = lum3(c[0], c[1], c[2]);
-    const float n = std::min({c[0], c[1], c[2]});
-    const float x = std::max({c[0], c[1], c[2]});
-    if (x == n) return c; // a grey has nothing to pull
-    if (n < 0.0f && l > n)
-        for (float& v : c) v = l + (v - l) * l / (l - n);
-    if (x > 1.0f && x > l)
-        for (float& v : c) v = l + (v - l) * (1.0f - l) / (x - l);
-    return c;
-}
-
-std::array<float, 3> setlum(std::array<float, 3> c, float l) {
-    const float d = l - lum3(c[0], c[1], c[2]);
-    for (float& v : c) v += d;
-    return clipcolor(c);
-}
-
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using namespace test::blend_modes;
+using test::lum3;
 
 rgba host_blend(const rgba& b, const rgba& o, int mode, const rgba& opacity) {
-    const float a = opacity[3];
-    const rgba c{o[0], o[1], o[2], a};
-    rgba r{};
-    switch (mode) {
-    case Normal: {
-        const float alpha = c[3] + b[3] * (1 - c[3]);
-        const float d = alpha <= 0 ? alpha + 1 : alpha;
-        for (int k = 0; k < 3; ++k) r[k] = clamp01((c[k] * c[3] + b[k] * b[3] * (1 - c[3])) / d);
-        r[3] = clamp01(alpha);
-        break;
-    }
-    case Luminosity:
-    case Color: {
-        const std::array<float, 3> brgb{b[0], b[1], b[2]}, crgb{c[0], c[1], c[2]};
-        const auto s = mode == Luminosity ? setlum(brgb, lum3(c[0], c[1], c[2])) : setlum(crgb, lum3(b[0], b[1], b[2]));
-        for (int k = 0; k < 3; ++k) r[k] = b[k] * (1 - a) + s[static_cast<std::size_t>(k)] * a;
-        r[3] = b[3];
-        break;
-    }
-    case Mix: r = test::mix(b, o, a); break;
-    case Overlay:
-        for (int k = 0; k < 3; ++k)
-            r[k] = 2 * b[k] < b[3] ? 2 * c[k] * b[k] + c[k] * (1 - b[3]) + b[k] * (1 - a)
-                                   : a * b[3] - 2 * (b[3] - b[k]) * (a - c[k]) + c[k] * (1 - b[3]) + b[k] * (1 - a);
-        r[3] = 1;
-        break;
-    case Min:
-    case Max: {
-        rgba m{};
-        for (int k = 0; k < 4; ++k) m[k] = mode == Min ? std::min(o[k], b[k]) : std::max(o[k], b[k]);
-        r = test::mix(b, m, a);
-        break;
-    }
-    case Add:
-    case Subtract:
-        for (int k = 0; k < 3; ++k)
-            r[k] = clamp01(b[k] + (clamp01(mode == Add ? b[k] + c[k] : b[k] - c[k]) - b[k]) * a);
-        r[3] = 1;
-        break;
-    default: r = c; break;
-    }
-    rgba out{};
-    for (int k = 0; k < 3; ++k) out[k] = b[k] + (r[k] - b[k]) * clamp01(opacity[k]);
-    out[3] = r[3];
-    return out;
+    return test::blend(b, o, mode, opacity);
 }
 
 /// "kernel_blend" per texel, with equal sizes: the overlay first laid over the base by its alpha.
@@ -241,6 +175,19 @@ TEST_F(BlendKernelTest, NormalWithBothAlphasZeroDividesByOne) {
     // base. The divisor a + 1 keeps the result (0, 0, 0, 0) instead of a division by zero.
     const auto out = run({{0.5f, 0.5f, 0.5f, 0}}, {{0.7f, 0.7f, 0.7f, 0}}, Normal, 1.0f, {{1, 1, 1, 0}});
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(out[k], 0.0f) << k;
+}
+
+TEST_F(BlendKernelTest, NormalWithTheShiftedDivisorZeroDividesByOne) {
+    // Base alpha 2 under mode opacity 3 (data outside [0, 1]): a = 3 + 2 (1 - 3) = -1, so the
+    // divisor a + 1 is 0. The kernel divides by 1 instead of making NaN.
+    const rgba base{0.5f, 0.5f, 0.5f, 2}, overlay{0.7f, 0.7f, 0.7f, 1};
+    const auto out = run({base}, {overlay}, Normal, 3.0f);
+    const rgba expected = host_kernel_blend(base, overlay, Normal, {3, 3, 3, 3});
+    for (std::size_t k = 0; k < 4; ++k) {
+        ASSERT_TRUE(std::isfinite(out[k])) << k;
+        EXPECT_NEAR(out[k], expected[k], 1e-5f) << k;
+    }
+    EXPECT_NEAR(out[0], 0.7f * 3 - 0.5f * 2 * 2, 1e-5f);
 }
 
 TEST_F(BlendKernelTest, SettersChangeTheNextRun) {

@@ -10,6 +10,8 @@
 
 #include "framework/shaders/shared/RgbaStream.h"
 #include "framework/shaders/shared/KernelUtils.h"
+#include "framework/shaders/shared/GrainUtils.h"
+#include "framework/shaders/shared/WhiteBalance.h"
 #include "framework/shaders/shared/FastBlur.h"
 #include "framework/shaders/shared/EdgesDetector.h"
 #include "framework/shaders/shared/CAReduction.h"
@@ -23,3 +25,8 @@
 #include "framework/shaders/shared/Transformation.h"
 #include "framework/shaders/shared/Overscan.h"
 #include "framework/shaders/shared/Warp.h"
+#include "framework/shaders/shared/FilmCompression.h"
+#include "framework/shaders/shared/FilmExpand.h"
+#include "framework/shaders/shared/ColorHead.h"
+#include "framework/shaders/shared/FilmSaturation.h"
+#include "framework/shaders/shared/OutputBlend.h"

@@ -6,20 +6,29 @@
 
 #include "gpu/kernels/lib.h"
 
+/// x^y for x > 0, as exp2(y log2 x): the device library's pow, with its special cases, is
+/// several times slower, and the curves below only raise positive values.
+float KRVL_OVERLOADABLE krvl_pow_positive(float x, float y) { return exp2(y * log2(x)); }
+float3 KRVL_OVERLOADABLE krvl_pow_positive(float3 x, float y) { return exp2(y * log2(x)); }
+
 float srgb2rgb_transform(float c, float gamma) {
-    return c <= 0.04045f ? c / 12.92f : pow((c + 0.055f) / 1.055f, gamma);
+    return c <= 0.04045f ? c / 12.92f : krvl_pow_positive((c + 0.055f) / 1.055f, gamma);
 }
 
 float rgb2srgb_transform(float c, float gamma) {
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * pow(c, 1.0f / gamma) - 0.055f;
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * krvl_pow_positive(c, 1.0f / gamma) - 0.055f;
 }
 
+// The three-component forms choose per component with select rather than branches, so the
+// compiler keeps them in vector form (the power of a component below the break is computed and
+// discarded).
 float3 srgb2rgb_transform_r3(float3 c, float gamma) {
-    return (float3)(srgb2rgb_transform(c.x, gamma), srgb2rgb_transform(c.y, gamma), srgb2rgb_transform(c.z, gamma));
+    return select(krvl_pow_positive((c + 0.055f) / 1.055f, gamma), c / 12.92f, islessequal(c, (float3)(0.04045f)));
 }
 
 float3 rgb2srgb_transform_r3(float3 c, float gamma) {
-    return (float3)(rgb2srgb_transform(c.x, gamma), rgb2srgb_transform(c.y, gamma), rgb2srgb_transform(c.z, gamma));
+    return select(1.055f * krvl_pow_positive(c, 1.0f / gamma) - 0.055f, 12.92f * c,
+                  islessequal(c, (float3)(0.0031308f)));
 }
 
 float3 IMPsrgb2rgb(float3 c) { return srgb2rgb_transform_r3(c, kIMP_RGB2SRGB_Gamma); }
@@ -51,35 +60,35 @@ float3 IMPrgb_2_XYZ(float3 rgb) {
                     1.93f * c.x + 11.92f * c.y + 95.05f * c.z);
 }
 
-float krvl_lab_f(float t) { return t > 0.008856f ? cbrt(t) : 7.787f * t + 16.0f / 116.0f; }
+float KRVL_OVERLOADABLE krvl_lab_f(float t) { return t > 0.008856f ? cbrt(t) : 7.787f * t + 16.0f / 116.0f; }
+float3 KRVL_OVERLOADABLE krvl_lab_f(float3 t) {
+    return select(7.787f * t + 16.0f / 116.0f, cbrt(t), isgreater(t, (float3)(0.008856f)));
+}
 
-float krvl_lab_f_inverse(float f) {
-    const float f3 = f * f * f;
-    return f3 > 0.008856f ? f3 : (f - 16.0f / 116.0f) / 7.787f;
+float3 krvl_lab_f_inverse(float3 f) {
+    const float3 f3 = f * f * f;
+    return select((f - 16.0f / 116.0f) / 7.787f, f3, isgreater(f3, (float3)(0.008856f)));
 }
 
 float3 IMPXYZ_2_Lab(float3 xyz) {
-    const float fx = krvl_lab_f(xyz.x / kIMP_Cielab_X);
-    const float fy = krvl_lab_f(xyz.y / kIMP_Cielab_Y);
-    const float fz = krvl_lab_f(xyz.z / kIMP_Cielab_Z);
-    return (float3)(116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz));
+    const float3 f = krvl_lab_f(xyz / (float3)(kIMP_Cielab_X, kIMP_Cielab_Y, kIMP_Cielab_Z));
+    return (float3)(116.0f * f.y - 16.0f, 500.0f * (f.x - f.y), 200.0f * (f.y - f.z));
 }
 
 float3 IMPLab_2_XYZ(float3 lab) {
     const float fy = (lab.x + 16.0f) / 116.0f;
-    const float fx = lab.y / 500.0f + fy;
-    const float fz = fy - lab.z / 200.0f;
-    return (float3)(krvl_lab_f_inverse(fx) * kIMP_Cielab_X, krvl_lab_f_inverse(fy) * kIMP_Cielab_Y,
-                    krvl_lab_f_inverse(fz) * kIMP_Cielab_Z);
+    const float3 f = (float3)(lab.y / 500.0f + fy, fy, fy - lab.z / 200.0f);
+    return krvl_lab_f_inverse(f) * (float3)(kIMP_Cielab_X, kIMP_Cielab_Y, kIMP_Cielab_Z);
 }
 
-/// XYZ (white Y = 100) to sRGB-encoded RGB, clipped to [0, 1] per component.
+/// XYZ (white Y = 100) to sRGB-encoded RGB, clipped to [0, 1] per component. The clip is written
+/// with fmax/fmin, which drop a NaN (from an XYZ that overflowed), so the result is always a colour.
 float3 IMPXYZ_2_rgb(float3 xyz) {
     const float3 v = xyz / 100.0f;
     const float3 linear = (float3)(3.2406f * v.x - 1.5372f * v.y - 0.4986f * v.z,
                                    -0.9689f * v.x + 1.8758f * v.y + 0.0415f * v.z,
                                    0.0557f * v.x - 0.2040f * v.y + 1.0570f * v.z);
-    return clamp(IMPrgb2srgb(linear), 0.0f, 1.0f);
+    return fmin(fmax(IMPrgb2srgb(linear), 0.0f), 1.0f);
 }
 
 float3 IMPrgb2lab(float3 rgb) { return IMPXYZ_2_Lab(IMPrgb_2_XYZ(rgb)); }

@@ -19,6 +19,12 @@ typedef struct {
     KRVL_LineColors bottom;
 } KRVL_Kernel3x3Colors;
 
+/// A colour read from a frame, bounded to the range of a half float (the working format of the
+/// chains, so no larger value survives a working texture anyway). Products and differences of
+/// bounded values stay finite, so the film-look formulas give no infinity or NaN for any finite
+/// input.
+float4 bounded_color(float4 c) { return clamp(c, -65504.0f, 65504.0f); }
+
 /// m holds a 2 x 2 matrix row by row: (m.x, m.y) is the first row.
 float2 mat2x2_mul_vec2(float4 m, float2 v) { return (float2)(m.x * v.x + m.y * v.y, m.z * v.x + m.w * v.y); }
 

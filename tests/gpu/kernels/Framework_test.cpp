@@ -3,11 +3,11 @@
 // the embedded source and checked against values computed here.
 #include "gpu/TextureHolder.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
+#include "tests/gpu/kernels/HostRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 namespace korvell {
@@ -62,27 +62,9 @@ public:
 
 };
 
-std::uint32_t host_hash(std::uint32_t x) {
-    x += x << 10;
-    x ^= x >> 6;
-    x += x << 3;
-    x ^= x >> 11;
-    x += x << 15;
-    return x;
-}
-
-float host_float_construct(std::uint32_t m) {
-    const std::uint32_t bits = (m & 0x007FFFFFu) | 0x3F800000u;
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value - 1.0f;
-}
-
-std::uint32_t bits_of(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
+using test::bits_of;
+using test::host_float_construct;
+using test::host_hash;
 
 TEST_F(FrameworkTest, HashOfScalarsAndVectors) {
     std::vector<std::uint32_t> inputs = {0, 1, 0x3F800000u, 0xFFFFFFFFu, 0, 0, 0, 0};

@@ -1,0 +1,101 @@
+// Procedural grain helpers: gradient noise animated by a timer, a hash noise for rotations, a
+// coordinate rotation with aspect correction, the overlay blend that lays grain over a picture,
+// and Gaussian tonal weights (also used by the colour head and the film compression). No kernel
+// functions. Single precision throughout; vector operations are per component.
+#ifndef KORVELL_SHADERS_SHARED_GRAIN_UTILS_H
+#define KORVELL_SHADERS_SHARED_GRAIN_UTILS_H
+
+#include "gpu/kernels/lib.h"
+
+/// Overlay of `blend` on `base`: multiply below 0.5, screen above; blend 0.5 is neutral.
+float3 blendOverlay(float3 base, float3 blend) {
+    const float3 multiply = 2.0f * base * blend;
+    const float3 screen = 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
+    return clamp(select(screen, multiply, islessequal(base, (float3)(0.5f))), 0.0f, 1.0f);
+}
+
+float geforce_pow2(float x) { return x * x; }
+float op_pow(float x) { return x * x; }
+
+/// Gaussian bump of width 0.2 around mu.
+float get_grain_opacity(float luma, float mu) {
+    const float d = (luma - mu) / 0.2f;
+    return exp(-0.5f * d * d);
+}
+
+/// Gaussian bump of width `point` around mu: a tonal band weight.
+float get_split_opacity(float luma, float mu, float point) {
+    const float d = (luma - mu) / point;
+    return exp(-0.5f * d * d);
+}
+
+/// The highlight weight of the film compression; the same bell as get_split_opacity.
+float get_split_compression(float luma, float mu, float point) { return get_split_opacity(luma, mu, point); }
+
+float4 grad4(float j, float4 ip) {
+    const float3 p = floor(fract(j * ip.xyz) * 7.0f) * ip.z - 1.0f;
+    return (float4)(p, 1.5f - (fabs(p.x) + fabs(p.y) + fabs(p.z)));
+}
+
+/// Depends on the exact bits of t and v through random(): the same inputs give the same output
+/// on every device.
+float4 snoise(float t, float4 v) {
+    const float r = random(v);
+    const float4 q = mix((float4)(r), (float4)(t), (float4)(t) * v);
+    const float u = random(q);
+    return grad4(0.5f, (float4)(u));
+}
+
+/// Four pseudo-random values in [-1, 1) from a position and a timer.
+float4 rnm(float2 tc, float timer) {
+    const float noise = sin(dot(tc + (float2)(timer, timer), (float2)(12.9898f, 78.233f))) * 43758.5453f;
+    return (float4)(fract(noise), fract(noise * 1.2154f), fract(noise * 1.3453f), fract(noise * 1.3647f)) * 2.0f - 1.0f;
+}
+
+float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+
+/// Gradient noise over a lattice of cell size 1 whose corner gradients come from rnm; 0 at the
+/// lattice points.
+float pnoise3D(float3 p, float timer, float permTexUnit) {
+    const float half_unit = 0.5f * permTexUnit;
+    const float3 pi = permTexUnit * floor(p) + half_unit;
+    const float3 pf = fracf(p);
+    const float3 one = (float3)(1.0f);
+
+    // Corners (i, j) of the cell in x and y; k runs along z.
+    const float perm00 = rnm(pi.xy, timer).w;
+    const float perm01 = rnm(pi.xy + (float2)(0.0f, permTexUnit), timer).w;
+    const float perm10 = rnm(pi.xy + (float2)(permTexUnit, 0.0f), timer).w;
+    const float perm11 = rnm(pi.xy + (float2)(permTexUnit, permTexUnit), timer).w;
+
+    const float n000 = dot(rnm((float2)(perm00, pi.z), timer).xyz * 4.0f - 1.0f, pf);
+    const float n001 = dot(rnm((float2)(perm00, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
+                           pf - (float3)(0.0f, 0.0f, 1.0f));
+    const float n010 = dot(rnm((float2)(perm01, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(0.0f, 1.0f, 0.0f));
+    const float n011 = dot(rnm((float2)(perm01, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
+                           pf - (float3)(0.0f, 1.0f, 1.0f));
+    const float n100 = dot(rnm((float2)(perm10, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(1.0f, 0.0f, 0.0f));
+    const float n101 = dot(rnm((float2)(perm10, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
+                           pf - (float3)(1.0f, 0.0f, 1.0f));
+    const float n110 = dot(rnm((float2)(perm11, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(1.0f, 1.0f, 0.0f));
+    const float n111 = dot(rnm((float2)(perm11, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f, pf - one);
+
+    const float4 n_x = mix((float4)(n000, n001, n010, n011), (float4)(n100, n101, n110, n111), fade(pf.x));
+    const float2 n_xy = mix(n_x.xy, n_x.zw, fade(pf.y));
+    return mix(n_xy.x, n_xy.y, fade(pf.z));
+}
+
+/// Rotates normalised coordinates by `angle` (radians) about the centre of a width x height
+/// frame, with the aspect ratio taken out so the rotation is round in pixels.
+float2 coord_rot(float2 tc, float angle, float width, float height) {
+    const float aspect = width / height;
+    const float x = tc.x * 2.0f - 1.0f;
+    const float y = tc.y * 2.0f - 1.0f;
+    const float c = cos(angle);
+    const float s = sin(angle);
+    const float rot_x = x * aspect * c - y * s;
+    const float rot_y = y * c + x * aspect * s;
+    return (float2)(rot_x / aspect * 0.5f + 0.5f, rot_y * 0.5f + 0.5f);
+}
+
+#endif

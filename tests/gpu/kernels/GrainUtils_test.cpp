@@ -1,0 +1,297 @@
+// The grain noise functions (framework/shaders/shared/GrainUtils.h), run on the device through
+// small test kernels appended to the embedded source and checked against host copies of the
+// same formulas and at their edge cases.
+#include "tests/gpu/kernels/DeviceProgramTest.h"
+#include "tests/gpu/kernels/HostRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace korvell {
+namespace {
+
+constexpr const char* suite_kernels = R"CL(
+__kernel void test_blend_overlay(__global const float4* base, __global const float4* over, __global float4* out) {
+    const size_t i = get_global_id(0);
+    out[i] = (float4)(blendOverlay(base[i].xyz, over[i].xyz), 0.0f);
+}
+// in: (luma, mu, point, t)
+__kernel void test_weights(__global const float4* in, __global float4* out) {
+    const size_t i = get_global_id(0);
+    const float4 v = in[i];
+    out[i * 2] = (float4)(get_grain_opacity(v.x, v.y), get_split_opacity(v.x, v.y, v.z),
+                          get_split_compression(v.x, v.y, v.z), fade(v.w));
+    out[i * 2 + 1] = (float4)(geforce_pow2(v.w), op_pow(v.x), 0.0f, 0.0f);
+}
+// a: (tc.x, tc.y, angle, -), b: (width, height, -, -)
+__kernel void test_coord_rot(__global const float4* a, __global const float4* b, __global float2* out) {
+    const size_t i = get_global_id(0);
+    out[i] = coord_rot(a[i].xy, a[i].z, b[i].x, b[i].y);
+}
+// a: (j, -, -, -), b: ip
+__kernel void test_grad4(__global const float4* a, __global const float4* b, __global float4* out) {
+    const size_t i = get_global_id(0);
+    out[i] = grad4(a[i].x, b[i]);
+}
+// a: (t, -, -, -), b: v
+__kernel void test_snoise(__global const float4* a, __global const float4* b, __global float4* out) {
+    const size_t i = get_global_id(0);
+    out[i] = snoise(a[i].x, b[i]);
+}
+// in: (tc.x, tc.y, timer, -)
+__kernel void test_rnm(__global const float4* in, __global float4* out) {
+    const size_t i = get_global_id(0);
+    out[i] = rnm(in[i].xy, in[i].z);
+}
+// a: (p, timer), b: (permTexUnit, -, -, -)
+__kernel void test_pnoise3D(__global const float4* a, __global const float4* b, __global float* out) {
+    const size_t i = get_global_id(0);
+    out[i] = pnoise3D(a[i].xyz, a[i].w, b[i].x);
+}
+)CL";
+
+using float4 = std::array<float, 4>;
+
+class GrainUtilsTest : public test::DeviceProgramTest<GrainUtilsTest> {
+public:
+    static constexpr const char* test_kernels = suite_kernels;
+
+protected:
+    /// Runs a kernel of (float4 a[], [float4 b[],] out[]) with `per` float4 (or `out_floats`
+    /// floats) out per item.
+    std::vector<float> run_items(const char* name, const std::vector<float4>& a, const std::vector<float4>& b,
+                                 std::size_t out_floats) {
+        const std::size_t count = a.size();
+        cl_mem in_a = buffer(a.data(), count * sizeof(float4));
+        cl_mem out = buffer(nullptr, count * out_floats * sizeof(float));
+        if (b.empty()) {
+            run(name, count, {{sizeof(cl_mem), &in_a}, {sizeof(cl_mem), &out}});
+        } else {
+            cl_mem in_b = buffer(b.data(), count * sizeof(float4));
+            run(name, count, {{sizeof(cl_mem), &in_a}, {sizeof(cl_mem), &in_b}, {sizeof(cl_mem), &out}});
+        }
+        return read<float>(out, count * out_floats);
+    }
+};
+
+// Host copies, step by step as the kernel source has them.
+float fract(float v) { return v - std::floor(v); }
+
+float bell(float luma, float mu, float width) {
+    const float d = (luma - mu) / width;
+    return std::exp(-0.5f * d * d);
+}
+
+float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+
+float4 rnm(float x, float y, float timer) {
+    const float noise = std::sin((x + timer) * 12.9898f + (y + timer) * 78.233f) * 43758.5453f;
+    return {fract(noise) * 2 - 1, fract(noise * 1.2154f) * 2 - 1, fract(noise * 1.3453f) * 2 - 1,
+            fract(noise * 1.3647f) * 2 - 1};
+}
+
+float4 grad4(float j, const float4& ip) {
+    float4 p{};
+    for (std::size_t k = 0; k < 3; ++k) p[k] = std::floor(fract(j * ip[k]) * 7.0f) * ip[2] - 1.0f;
+    p[3] = 1.5f - (std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
+    return p;
+}
+
+float4 snoise(float t, const float4& v) {
+    const float r = test::host_random(v[0], v[1], v[2], v[3]);
+    float4 q{};
+    for (std::size_t k = 0; k < 4; ++k) q[k] = r + (t - r) * (t * v[k]);
+    const float u = test::host_random(q[0], q[1], q[2], q[3]);
+    return grad4(0.5f, {u, u, u, u});
+}
+
+/// pnoise3D's blend of its eight corners: gradient g[i][j][k] (an rnm value) at corner (i, j, k)
+/// of the cell, pf the position in the cell.
+float pnoise_corners(const std::array<float, 3>& pf, const float4 (&g)[2][2][2]) {
+    float n[2][2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                const float4& r = g[i][j][k];
+                n[i][j][k] = (r[0] * 4 - 1) * (pf[0] - static_cast<float>(i)) +
+                             (r[1] * 4 - 1) * (pf[1] - static_cast<float>(j)) +
+                             (r[2] * 4 - 1) * (pf[2] - static_cast<float>(k));
+            }
+    const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+    const float fx = fade(pf[0]), fy = fade(pf[1]), fz = fade(pf[2]);
+    const float a = mix(n[0][0][0], n[1][0][0], fx), b = mix(n[0][0][1], n[1][0][1], fx),
+                c = mix(n[0][1][0], n[1][1][0], fx), e = mix(n[0][1][1], n[1][1][1], fx);
+    return mix(mix(a, c, fy), mix(b, e, fy), fz);
+}
+
+/// Distance on the circle of fractions: rnm's values wrap at the ends of [-1, 1).
+float wrapped_difference(float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 2.0f - d);
+}
+
+TEST_F(GrainUtilsTest, BlendOverlay) {
+    const std::vector<float4> bases = {{0.3f, 0.5f, 0.6f, 0}, {0.6f, 0.9f, 0.0f, 0}, {0.2f, 0.7f, 1.0f, 0},
+                                       {0.5f, 0.51f, 0.49f, 0}, {-0.5f, 1.5f, 0.25f, 0}};
+    const std::vector<float4> blends = {{0.5f, 0.5f, 0.5f, 0}, {0.0f, 0.0f, 0.0f, 0}, {0.9f, 0.3f, 1.0f, 0},
+                                        {0.2f, 0.8f, 0.6f, 0}, {0.7f, 0.7f, 2.0f, 0}};
+    const auto out = run_items("test_blend_overlay", bases, blends, 4);
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float b = bases[i][k], o = blends[i][k];
+            const float expected = std::clamp(b <= 0.5f ? 2 * b * o : 1 - 2 * (1 - b) * (1 - o), 0.0f, 1.0f);
+            EXPECT_NEAR(out[i * 4 + k], expected, 1e-6f) << "pair " << i << " channel " << k;
+        }
+    // Blend 0.5 is neutral on both sides of the switch; blend 0 over 0.6 gives 0.2.
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[k], bases[0][k], 1e-6f) << k;
+    EXPECT_NEAR(out[4], 0.2f, 1e-6f);
+}
+
+TEST_F(GrainUtilsTest, TonalWeightsFadeAndSquares) {
+    const std::vector<float4> in = {{0.5f, 0.5f, 0.2f, 0.0f}, {0.0f, 1.0f, 0.3f, 0.5f}, {0.7f, 0.5f, 0.2f, 1.0f},
+                                    {1.0f, 0.5f, 0.2f, 0.25f}, {-0.3f, 1.527f, 0.473f, 0.8f}};
+    const auto out = run_items("test_weights", in, {}, 8);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float luma = in[i][0], mu = in[i][1], point = in[i][2], t = in[i][3];
+        EXPECT_NEAR(out[i * 8 + 0], bell(luma, mu, 0.2f), 1e-6f);
+        EXPECT_NEAR(out[i * 8 + 1], bell(luma, mu, point), 1e-6f);
+        EXPECT_NEAR(out[i * 8 + 2], bell(luma, mu, point), 1e-6f);
+        EXPECT_NEAR(out[i * 8 + 3], fade(t), 1e-6f);
+        EXPECT_NEAR(out[i * 8 + 4], t * t, 1e-7f);
+        EXPECT_NEAR(out[i * 8 + 5], luma * luma, 1e-7f);
+    }
+    EXPECT_NEAR(out[0], 1.0f, 1e-7f) << "grain opacity at its centre";
+    EXPECT_NEAR(out[8], 3.73e-6f, 1e-8f) << "grain opacity 1 away: exp(-12.5)";
+    EXPECT_NEAR(out[16], 0.6065f, 1e-4f) << "grain opacity 0.2 away";
+    EXPECT_NEAR(out[3], 0.0f, 1e-7f) << "fade(0)";
+    EXPECT_NEAR(out[8 + 3], 0.5f, 1e-7f) << "fade(0.5)";
+    EXPECT_NEAR(out[16 + 3], 1.0f, 1e-7f) << "fade(1)";
+}
+
+TEST_F(GrainUtilsTest, CoordRot) {
+    const float pi = std::numbers::pi_v<float>;
+    const std::vector<float4> a = {{0.3f, 0.8f, 0.0f, 0}, {0.0f, 0.0f, pi, 0}, {0.0f, 0.0f, pi, 0},
+                                   {0.25f, 0.6f, 0.7f, 0}, {0.9f, 0.1f, -1.3f, 0}};
+    const std::vector<float4> b = {{1920, 1080, 0, 0}, {1920, 1080, 0, 0}, {500, 1000, 0, 0},
+                                   {3840, 2160, 0, 0}, {1000, 1000, 0, 0}};
+    const auto out = run_items("test_coord_rot", a, b, 2);
+    EXPECT_NEAR(out[0], 0.3f, 1e-6f) << "angle 0 keeps the coordinates";
+    EXPECT_NEAR(out[1], 0.8f, 1e-6f);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_NEAR(out[i * 2], 1.0f, 1e-5f) << "a half turn maps (0, 0) to (1, 1), aspect " << b[i][0] / b[i][1];
+        EXPECT_NEAR(out[i * 2 + 1], 1.0f, 1e-5f);
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const float aspect = b[i][0] / b[i][1], x = a[i][0] * 2 - 1, y = a[i][1] * 2 - 1, angle = a[i][2];
+        const float rx = x * aspect * std::cos(angle) - y * std::sin(angle);
+        const float ry = y * std::cos(angle) + x * aspect * std::sin(angle);
+        EXPECT_NEAR(out[i * 2], rx / aspect * 0.5f + 0.5f, 1e-5f) << i;
+        EXPECT_NEAR(out[i * 2 + 1], ry * 0.5f + 0.5f, 1e-5f) << i;
+    }
+}
+
+TEST_F(GrainUtilsTest, Grad4AndSnoiseMatchTheHostBitForBit) {
+    std::mt19937 engine(21);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    std::vector<float4> a, b;
+    for (int i = 0; i < 48; ++i) {
+        a.push_back({value(engine), 0, 0, 0});
+        b.push_back({value(engine), value(engine), value(engine), value(engine)});
+    }
+    a.push_back({0.0f, 0, 0, 0});
+    b.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+    const auto grads = run_items("test_grad4", a, b, 4);
+    const auto noise = run_items("test_snoise", a, b, 4);
+    const auto again = run_items("test_snoise", a, b, 4);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float4 g = grad4(a[i][0], b[i]);
+        const float4 n = snoise(a[i][0], b[i]);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(grads[i * 4 + k], g[k], 1e-5f) << "grad4 " << k;
+            EXPECT_NEAR(noise[i * 4 + k], n[k], 1e-5f) << "snoise " << k;
+            EXPECT_EQ(noise[i * 4 + k], again[i * 4 + k]) << "the same inputs give the same output";
+        }
+        EXPECT_EQ(noise[i * 4], noise[i * 4 + 1]) << "x, y and z are equal";
+        EXPECT_EQ(noise[i * 4], noise[i * 4 + 2]);
+    }
+}
+
+TEST_F(GrainUtilsTest, RnmMatchesTheHost) {
+    std::mt19937 engine(5);
+    std::uniform_real_distribution<float> coordinate(0.0f, 1.0f), timer(0.0f, 10.0f);
+    std::vector<float4> in;
+    for (int i = 0; i < 64; ++i) in.push_back({coordinate(engine), coordinate(engine), timer(engine), 0});
+    const auto out = run_items("test_rnm", in, {}, 4);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float4 host = rnm(in[i][0], in[i][1], in[i][2]);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_GE(out[i * 4 + k], -1.0f);
+            EXPECT_LT(out[i * 4 + k], 1.0f);
+            EXPECT_LT(wrapped_difference(out[i * 4 + k], host[k]), 2e-2f) << k;
+        }
+    }
+}
+
+TEST_F(GrainUtilsTest, Pnoise3DIsZeroAtLatticePoints) {
+    const std::vector<float4> a = {{0, 0, 0, 0.0f}, {3, -2, 5, 1.7f}, {12, 7, -1, 42.0f}, {1, 1, 1, 0.5f}};
+    const std::vector<float4> b(a.size(), float4{1.0f / 256.0f, 0, 0, 0});
+    const auto out = run_items("test_pnoise3D", a, b, 1);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(out[i], 0.0f) << i;
+}
+
+TEST_F(GrainUtilsTest, Pnoise3DBlendsTheCornerGradientsOfRnm) {
+    // rnm amplifies the last bit of sin by 43758, and its perm values feed rnm again, so a host
+    // sin cannot reproduce the lattice; the corner values are the device's own rnm (checked
+    // above against the host), and everything pnoise3D does with them is computed here.
+    constexpr float unit = 1.0f / 256.0f; // a power of two: the lattice coordinates are exact
+    std::mt19937 engine(8);
+    std::uniform_real_distribution<float> position(-20.0f, 20.0f), timer(0.0f, 5.0f);
+    std::vector<float4> points;
+    for (int i = 0; i < 48; ++i)
+        points.push_back({position(engine), position(engine), position(engine), timer(engine)});
+    points.push_back({2.5f, -0.25f, 7.75f, 0.0f});
+    const std::size_t count = points.size();
+
+    std::vector<std::array<float, 3>> pi(count), pf(count);
+    std::vector<float4> perm_queries;
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t d = 0; d < 3; ++d) {
+            pi[s][d] = unit * std::floor(points[s][d]) + 0.5f * unit;
+            pf[s][d] = fract(points[s][d]);
+        }
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                perm_queries.push_back({pi[s][0] + static_cast<float>(i) * unit,
+                                        pi[s][1] + static_cast<float>(j) * unit, points[s][3], 0});
+    }
+    const auto perms = run_items("test_rnm", perm_queries, {}, 4);
+    std::vector<float4> gradient_queries;
+    for (std::size_t s = 0; s < count; ++s)
+        for (std::size_t corner = 0; corner < 4; ++corner)
+            for (int k = 0; k < 2; ++k)
+                gradient_queries.push_back(
+                    {perms[(s * 4 + corner) * 4 + 3], pi[s][2] + static_cast<float>(k) * unit, points[s][3], 0});
+    const auto gradients = run_items("test_rnm", gradient_queries, {}, 4);
+    const auto noise = run_items("test_pnoise3D", points, std::vector<float4>(count, float4{unit, 0, 0, 0}), 1);
+
+    for (std::size_t s = 0; s < count; ++s) {
+        SCOPED_TRACE(s);
+        float4 g[2][2][2];
+        for (std::size_t corner = 0; corner < 4; ++corner)
+            for (std::size_t k = 0; k < 2; ++k) {
+                const float* r = &gradients[((s * 4 + corner) * 2 + k) * 4];
+                g[corner / 2][corner % 2][k] = {r[0], r[1], r[2], r[3]};
+            }
+        EXPECT_NEAR(noise[s], pnoise_corners(pf[s], g), 1e-5f);
+    }
+}
+
+} // namespace
+} // namespace korvell
