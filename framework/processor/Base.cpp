@@ -1,7 +1,12 @@
 #include "framework/processor/Base.h"
 
+#include "framework/look/ColorHeadKernel.h"
+#include "framework/look/FilmCompression.h"
+#include "framework/look/FilmExpandKernel.h"
 #include "framework/look/FilmPrintKernel.h"
+#include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/VignetteKernel.h"
+#include "framework/look/WBKernel.h"
 
 namespace korvell::processor {
 
@@ -10,36 +15,50 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
            const std::string& library_path)
     : Filter(command_queue, source, destination, wait_until_completed, library_path) {
     name_ = "Base Filter";
-    const auto& q = command_queue;
-    const auto& wait = wait_until_completed;
-    const auto& path = library_path;
+    // Every kernel: the Base's queue, no textures yet, the Base's wait flag and library.
+    const auto make = [&]<typename K>(std::shared_ptr<K>& member) {
+        member = std::make_shared<K>(command_queue, state, nullptr, nullptr, wait_until_completed, library_path);
+        return member;
+    };
 
-    // Steps 1 to 7 (input transform, source boost, camera profile, CA reduction, white balance,
-    // film compression, halation and bloom), and the film-damage and overscan kernels that are
-    // made right after film compression so that listeners can be added to the overscan kernel,
-    // come here.
+    // The input transform, source boost, camera profile and CA reduction come here.
 
-    if (state.vignette_options.include) {
-        vignette_kernel_ = std::make_shared<VignetteKernel>(q, state, nullptr, nullptr, wait, path);
-        add(vignette_kernel_, true);
-    }
+    if (state.input.include) add(make(white_balance_kernel_), true);
+    if (state.film_compression.include) add(make(film_compression_kernel_), true);
 
-    // Overscan, then film and scan grain (with the film grain's overscan listener), come here.
+    // The film-damage and overscan kernels are made here (added later), so that the listeners
+    // can be added to the overscan kernel; then the halation-bloom step with its listener.
 
-    if (state.print_options.include) {
-        film_print_kernel_ = std::make_shared<FilmPrintKernel>(q, state, nullptr, nullptr, wait, path);
-        add(film_print_kernel_, true);
-    }
+    if (state.vignette_options.include) add(make(vignette_kernel_), true);
 
-    // Film normalize, film profile, print profile, Cineon print log, expand, colour head (with its
-    // overscan listener), film damage, saturation and the output transform come here.
+    // The overscan step, then film and scan grain (with the film grain's overscan listener).
+
+    if (state.print_options.include) add(make(film_print_kernel_), true);
+
+    // Film normalize, film profile, print profile and the Cineon print log come here.
+
+    if (state.expand.include) add(make(film_expand_kernel_), true);
+    // On only when the update says so; its overscan listener is added once the overscan kernel
+    // exists.
+    if (state.print_options.color_head.include || state.film_breath.include) add(make(color_head_kernel_), false);
+
+    // The film-damage step comes here.
+
+    if (state.print_options.include || state.film_breath.include) add(make(film_saturation_kernel_), true);
+
+    // The output transform comes here.
 }
 
 Base::~Base() {
     // Members in reverse order, then the chain.
     aux_texture_.reset();
     vignette_kernel_.reset();
+    color_head_kernel_.reset();
+    film_saturation_kernel_.reset();
     film_print_kernel_.reset();
+    film_expand_kernel_.reset();
+    white_balance_kernel_.reset();
+    film_compression_kernel_.reset();
 }
 
 bool Base::conversion_needed(const State& state) {
@@ -59,8 +78,21 @@ void Base::update(const State& state) {
     const bool overscan_on = state.overscan.enabled;
     const bool print_on = state.film_breath.enabled || state.print_options.enabled;
 
-    // Input transform, film compression, source boost, camera profile, CA reduction, white
-    // balance, the halation-bloom mixer, halation and bloom come here.
+    // The input transform comes first.
+
+    if (film_compression_kernel_) {
+        film_compression_kernel_->set_state(state);
+        set_enabled(film_compression_kernel_, state.film_compression.enabled);
+    }
+
+    // Source boost, camera profile and CA reduction come here.
+
+    if (white_balance_kernel_) {
+        white_balance_kernel_->set_state(state);
+        set_enabled(white_balance_kernel_, state.input.enabled);
+    }
+
+    // The halation-bloom mixer, halation and bloom come here.
 
     if (vignette_kernel_) {
         if (!overscan_on) vignette_kernel_->set_aux_texture(aux_texture_);
@@ -72,9 +104,27 @@ void Base::update(const State& state) {
         film_print_kernel_->set_state(state);
         set_enabled(film_print_kernel_, print_on);
     }
+    if (film_saturation_kernel_) {
+        film_saturation_kernel_->set_state(state);
+        set_enabled(film_saturation_kernel_, print_on);
+    }
 
-    // Saturation, film and scan grain, film normalize, film profile, print profile, Cineon print
-    // log, colour head, overscan, film damage, expand and the output transform come here.
+    // Film and scan grain, film normalize, film profile, print profile and the Cineon print log
+    // come here.
+
+    if (color_head_kernel_) {
+        color_head_kernel_->set_state(state);
+        set_enabled(color_head_kernel_, state.film_breath.enabled || state.print_options.color_head.enabled);
+    }
+
+    // Overscan and film damage come here.
+
+    if (film_expand_kernel_) {
+        film_expand_kernel_->set_state(state);
+        set_enabled(film_expand_kernel_, state.expand.enabled);
+    }
+
+    // The output transform comes last.
 }
 
 void Base::set_aux_texture(const std::shared_ptr<TextureHolder>& texture) { aux_texture_ = texture; }

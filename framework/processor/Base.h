@@ -8,9 +8,14 @@
 
 namespace korvell {
 
+class ColorHeadKernel;
+class FilmCompression;
+class FilmExpandKernel;
 class FilmPrintKernel;
+class FilmSaturationKernel;
 class TextureHolder;
 class VignetteKernel;
+class WBKernel;
 
 namespace processor {
 
@@ -25,13 +30,13 @@ namespace processor {
 /// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
 /// colour head, film damage, saturation, output transform.
 ///
-/// Wired so far: vignette and film print. Still to wire as their kernel classes land (members,
-/// construction rows, update rows and the overscan listeners): StreamTransform (input, output
-/// and Cineon print-log transforms), SourceBoost, CameraProfileKernel, CAReductionKernel,
-/// WBKernel, FilmCompression, HalationBloomMixer, HalationKernel, FilmBloomKernel,
-/// OverscanKernel, FilmGrainKernel, ScanGrainKernel, FilmNormalizeKernel, FilmProfileKernel,
-/// FilmPrintProfileKernel, FilmExpandKernel, ColorHeadKernel, FilmDamageKernel,
-/// FilmSaturationKernel.
+/// Wired so far: white balance, film compression, vignette, film print, expand, colour head and
+/// saturation. Still to wire as their kernel classes land (members, construction rows, update
+/// rows and the overscan listeners): StreamTransform (input, output and Cineon print-log
+/// transforms), SourceBoost, CameraProfileKernel, CAReductionKernel, HalationBloomMixer,
+/// HalationKernel, FilmBloomKernel, OverscanKernel (with the listeners of film damage, the
+/// halation-bloom step, film grain and colour head), FilmGrainKernel, ScanGrainKernel,
+/// FilmNormalizeKernel, FilmProfileKernel, FilmPrintProfileKernel, FilmDamageKernel.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
 /// a kernel that reads other pixels must work from a copy of its source when the two are one
@@ -59,11 +64,21 @@ public:
     static bool camera_on(const State& state);
 
     /// The kernels; empty when the State did not have the tool.
-    const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
+    const std::shared_ptr<FilmCompression>& film_compression_kernel() const { return film_compression_kernel_; }
+    const std::shared_ptr<WBKernel>& white_balance_kernel() const { return white_balance_kernel_; }
+    const std::shared_ptr<FilmExpandKernel>& film_expand_kernel() const { return film_expand_kernel_; }
     const std::shared_ptr<FilmPrintKernel>& film_print_kernel() const { return film_print_kernel_; }
+    const std::shared_ptr<FilmSaturationKernel>& film_saturation_kernel() const { return film_saturation_kernel_; }
+    const std::shared_ptr<ColorHeadKernel>& color_head_kernel() const { return color_head_kernel_; }
+    const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
 
 private:
+    std::shared_ptr<FilmCompression> film_compression_kernel_;
+    std::shared_ptr<WBKernel> white_balance_kernel_;
+    std::shared_ptr<FilmExpandKernel> film_expand_kernel_;
     std::shared_ptr<FilmPrintKernel> film_print_kernel_;
+    std::shared_ptr<FilmSaturationKernel> film_saturation_kernel_;
+    std::shared_ptr<ColorHeadKernel> color_head_kernel_;
     std::shared_ptr<VignetteKernel> vignette_kernel_;
     std::shared_ptr<TextureHolder> aux_texture_;
 };

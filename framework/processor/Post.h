@@ -9,6 +9,7 @@
 namespace korvell {
 
 class GateWeaveKernel;
+class OutputBlendKernel;
 class TextureHolder;
 
 namespace processor {
@@ -20,9 +21,8 @@ namespace processor {
 /// tools whose tool-present flag the State has; `update` switches the steps from the tools'
 /// `enabled` flags.
 ///
-/// Wired so far: gate weave. Still to wire as their kernel classes land: OutputBlendKernel
-/// (first step, always on while `output` is present; takes the blend source), StreamTransform
-/// (inverse and forward transforms around the monitors), FalseColorsKernel and
+/// Wired so far: output blend and gate weave. Still to wire as their kernel classes land:
+/// StreamTransform (inverse and forward transforms around the monitors), FalseColorsKernel and
 /// ClippingColorsKernel.
 ///
 /// The gate weave reads other pixels: run in place behind another step, it works from a copy of
@@ -43,9 +43,11 @@ public:
     void set_blend_source(const std::shared_ptr<TextureHolder>& texture);
 
     /// The kernels; empty when the State did not have the tool.
+    const std::shared_ptr<OutputBlendKernel>& output_blend_kernel() const { return output_blend_; }
     const std::shared_ptr<GateWeaveKernel>& gate_weave_kernel() const { return gate_weave_; }
 
 private:
+    std::shared_ptr<OutputBlendKernel> output_blend_;
     std::shared_ptr<GateWeaveKernel> gate_weave_;
 };
 

@@ -1,7 +1,12 @@
 #include "framework/processor/Base.h"
 
+#include "framework/look/ColorHeadKernel.h"
+#include "framework/look/FilmCompression.h"
+#include "framework/look/FilmExpandKernel.h"
 #include "framework/look/FilmPrintKernel.h"
+#include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/VignetteKernel.h"
+#include "framework/look/WBKernel.h"
 #include "framework/processor/FeatureState.h"
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainStates.h"
@@ -10,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -26,8 +32,18 @@ using test::upload;
 
 constexpr std::size_t width = 64, height = 4;
 
-/// A State whose print and vignette steps change a picture visibly.
+/// A State whose every wired step changes a picture visibly.
 State visible_look(State state) {
+    state.input.include = true;
+    state.input.enabled = true;
+    state.input.wb.temperature.value = 30.0f;
+    state.film_compression.include = true;
+    state.film_compression.enabled = true;
+    state.expand.include = true;
+    state.expand.enabled = true;
+    state.expand.blacks.value = 5.0f;
+    state.expand.whites.value = 90.0f;
+    state.vignette_options.include = true;
     state.vignette_options.enabled = true;
     state.vignette_options.exposure.value = -1.5f;
     state.vignette_options.gradient[0].value = 20.0f;
@@ -35,6 +51,10 @@ State visible_look(State state) {
     state.print_options.enabled = true;
     state.print_options.exposure = 0.5f;
     state.print_options.tonal_contrast.value = 20.0f;
+    state.print_options.saturation.value = 60.0f;
+    state.print_options.color_head.enabled = true;
+    state.print_options.color_head.yellow.value = 20.0f;
+    state.print_options.color_head.cyan.value = -10.0f;
     return state;
 }
 
@@ -55,67 +75,121 @@ TEST_F(BaseTest, ThisBuildsStateGivesTheWiredStepsInChainOrderWithTheirFlags) {
     auto base = make(processor::build_state());
     base->update(processor::build_state());
     EXPECT_EQ(base->get_name(), "Base Filter");
-    ASSERT_TRUE(base->vignette_kernel());
-    ASSERT_TRUE(base->film_print_kernel());
-    EXPECT_EQ(base->size(), 2u);
-    // Overscan is on by default in this build: the chain's vignette stays off (and the vignette
-    // panel's switch defaults to off anyway); film breath and the print are on.
+    // Vignette, film print, colour head, saturation (the input and output transforms, overscan
+    // and film damage join them as their kernels land). Overscan is on by default in this build,
+    // so the chain's vignette stays off (its panel's switch defaults to off anyway); film breath
+    // switches on the print, the colour head and the saturation.
+    ASSERT_EQ(base->size(), 4u);
     EXPECT_EQ(step(*base, base->vignette_kernel()), std::make_pair(0, false));
     EXPECT_EQ(step(*base, base->film_print_kernel()), std::make_pair(1, true));
+    EXPECT_EQ(step(*base, base->color_head_kernel()), std::make_pair(2, true));
+    EXPECT_EQ(step(*base, base->film_saturation_kernel()), std::make_pair(3, true));
+    EXPECT_FALSE(base->white_balance_kernel());
+    EXPECT_FALSE(base->film_compression_kernel());
+    EXPECT_FALSE(base->film_expand_kernel());
 }
 
-TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresent) {
+TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
     struct row {
         const char* name;
-        bool vignette, print;
+        void (*present)(State&);
+        std::vector<const char*> steps;
     };
-    for (const row& r : {row{"none", false, false}, row{"vignette", true, false}, row{"print", false, true},
-                         row{"both", true, true}}) {
+    const row rows[] = {
+        {"none", [](State&) {}, {}},
+        {"input: white balance", [](State& s) { s.input.include = true; }, {"white balance"}},
+        {"film compression", [](State& s) { s.film_compression.include = true; }, {"film compression"}},
+        {"vignette", [](State& s) { s.vignette_options.include = true; }, {"vignette"}},
+        {"print: print and saturation", [](State& s) { s.print_options.include = true; }, {"film print", "saturation"}},
+        {"expand", [](State& s) { s.expand.include = true; }, {"expand"}},
+        {"colour head", [](State& s) { s.print_options.color_head.include = true; }, {"colour head"}},
+        {"film breath alone: colour head and saturation", [](State& s) { s.film_breath.include = true; },
+         {"colour head", "saturation"}},
+        {"all of them",
+         [](State& s) {
+             s.input.include = s.film_compression.include = s.vignette_options.include = s.print_options.include = true;
+             s.expand.include = s.print_options.color_head.include = s.film_breath.include = true;
+         },
+         {"white balance", "film compression", "vignette", "film print", "expand", "colour head", "saturation"}},
+    };
+    for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         State state = test::no_tools_state();
-        state.vignette_options.include = r.vignette;
-        state.print_options.include = r.print;
+        r.present(state);
         const auto base = make(state);
-        EXPECT_EQ(static_cast<bool>(base->vignette_kernel()), r.vignette);
-        EXPECT_EQ(static_cast<bool>(base->film_print_kernel()), r.print);
-        EXPECT_EQ(base->size(), static_cast<std::size_t>(r.vignette) + static_cast<std::size_t>(r.print));
-        if (r.vignette && r.print) {
-            EXPECT_LT(base->index_of(base->vignette_kernel()), base->index_of(base->film_print_kernel()));
+        const std::vector<std::pair<const char*, std::shared_ptr<Kernel>>> members = {
+            {"white balance", base->white_balance_kernel()}, {"film compression", base->film_compression_kernel()},
+            {"vignette", base->vignette_kernel()},           {"film print", base->film_print_kernel()},
+            {"expand", base->film_expand_kernel()},          {"colour head", base->color_head_kernel()},
+            {"saturation", base->film_saturation_kernel()}};
+        std::vector<const char*> steps(base->size(), "?");
+        for (const auto& [name, kernel] : members) {
+            if (!kernel) continue;
+            const int index = base->index_of(kernel);
+            ASSERT_GE(index, 0) << name;
+            steps[static_cast<std::size_t>(index)] = name;
         }
+        ASSERT_EQ(steps.size(), r.steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_STREQ(steps[i], r.steps[i]) << "step " << i;
     }
 }
 
 TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
+    struct flags {
+        bool input, compression, vignette, overscan, breath, print, head, expand;
+    };
     struct row {
         const char* name;
-        bool vignette, overscan, breath, print;
-        bool vignette_on, print_on;
+        flags set;
+        // white balance, compression, vignette, print, saturation, colour head, expand
+        std::array<bool, 7> on;
     };
-    for (const row& r : {row{"all off", false, false, false, false, false, false},
-                         row{"vignette", true, false, false, false, true, false},
-                         row{"vignette under overscan", true, true, false, false, false, false},
-                         row{"print", false, false, false, true, false, true},
-                         row{"film breath switches the print on", false, false, true, false, false, true},
-                         row{"breath and print", false, true, true, true, false, true}}) {
+    const row rows[] = {
+        {"all off", {}, {false, false, false, false, false, false, false}},
+        {"input: white balance", {.input = true}, {true, false, false, false, false, false, false}},
+        {"film compression", {.compression = true}, {false, true, false, false, false, false, false}},
+        {"vignette", {.vignette = true}, {false, false, true, false, false, false, false}},
+        {"vignette under overscan", {.vignette = true, .overscan = true}, {false, false, false, false, false, false, false}},
+        {"print: print and saturation", {.print = true}, {false, false, false, true, true, false, false}},
+        {"colour head", {.head = true}, {false, false, false, false, false, true, false}},
+        {"film breath: print, saturation and colour head", {.breath = true}, {false, false, false, true, true, true, false}},
+        {"expand", {.expand = true}, {false, false, false, false, false, false, true}},
+    };
+    for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        State state = processor::feature_state(processor::build_feature_word_1, 0);
-        state.vignette_options.include = true;
+        State state = visible_look(test::no_tools_state());
+        state.film_breath.include = state.print_options.include = state.print_options.color_head.include = true;
         const auto base = make(state);
-        state.vignette_options.enabled = r.vignette;
-        state.overscan.enabled = r.overscan;
-        state.film_breath.enabled = r.breath;
-        state.print_options.enabled = r.print;
+        state = test::all_effects_off(state);
+        state.input.enabled = r.set.input;
+        state.film_compression.enabled = r.set.compression;
+        state.vignette_options.enabled = r.set.vignette;
+        state.overscan.enabled = r.set.overscan;
+        state.film_breath.enabled = r.set.breath;
+        state.print_options.enabled = r.set.print;
+        state.print_options.color_head.enabled = r.set.head;
+        state.expand.enabled = r.set.expand;
         state.print_options.exposure = 0.25f;
-        state.vignette_options.exposure.value = -1.0f;
         base->update(state);
-        EXPECT_EQ(step(*base, base->vignette_kernel()).second, r.vignette_on);
-        EXPECT_EQ(step(*base, base->film_print_kernel()).second, r.print_on);
+        const std::array<std::shared_ptr<Kernel>, 7> kernels = {
+            base->white_balance_kernel(), base->film_compression_kernel(), base->vignette_kernel(),
+            base->film_print_kernel(),    base->film_saturation_kernel(),  base->color_head_kernel(),
+            base->film_expand_kernel()};
+        for (std::size_t k = 0; k < kernels.size(); ++k) EXPECT_EQ(step(*base, kernels[k]).second, r.on[k]) << "kernel " << k;
         // The kernels hold the State of the last update.
         EXPECT_EQ(base->vignette_kernel()->get_state().vignette_options, state.vignette_options);
-        EXPECT_EQ(base->film_print_kernel()->get_state().print_options.enabled, r.print);
         EXPECT_EQ(base->film_print_kernel()->get_state().print_options.exposure, 0.25f);
-        EXPECT_EQ(base->film_print_kernel()->get_state().film_breath.enabled, r.breath);
+        EXPECT_EQ(base->film_print_kernel()->get_state().film_breath.enabled, r.set.breath);
     }
+}
+
+TEST_F(BaseTest, TheColourHeadIsAddedOffAndWaitsForTheUpdate) {
+    const State state = processor::build_state();
+    const auto base = std::make_shared<Base>(queue(), state, nullptr, nullptr, false, "");
+    EXPECT_FALSE(step(*base, base->color_head_kernel()).second);
+    EXPECT_TRUE(step(*base, base->film_saturation_kernel()).second);
+    base->update(state);
+    EXPECT_TRUE(step(*base, base->color_head_kernel()).second);
 }
 
 TEST_F(BaseTest, TheAuxTextureReachesTheVignetteOnlyWhileOverscanIsOff) {
@@ -200,19 +274,29 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
 /// The chain runs its steps in order, and in place gives what separate textures give: every
 /// wired step reads only its own pixel.
 TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
-    State state = visible_look(processor::build_state());
-    state.vignette_options.include = true;
+    const State state = visible_look(processor::build_state());
     const auto pixels = test::hdr_frame(width, height);
-    const auto source = upload(queue(), width, height, pixels);
 
-    // The steps by hand, each into a texture of its own.
-    const auto after_vignette = TextureHolder::Make(queue(), desc_2d(width, height));
-    const auto expected = TextureHolder::Make(queue(), desc_2d(width, height));
-    VignetteKernel(queue(), state, nullptr, nullptr, false, "").process_textures(source, after_vignette);
-    FilmPrintKernel(queue(), state, nullptr, nullptr, false, "").process_textures(after_vignette, expected);
-    const auto want = download(expected);
-    ASSERT_NE(want, download(after_vignette));
-    ASSERT_NE(download(after_vignette), pixels);
+    // The steps by hand in chain order, each into a texture of its own.
+    const std::vector<std::shared_ptr<Kernel>> by_hand = {
+        std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, ""),
+        std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, "")};
+    auto current = upload(queue(), width, height, pixels);
+    auto previous = download(current);
+    for (const auto& kernel : by_hand) {
+        const auto next = TextureHolder::Make(queue(), desc_2d(width, height));
+        kernel->process_textures(current, next);
+        const auto now = download(next);
+        ASSERT_NE(now, previous) << kernel->get_name() << " changed nothing";
+        previous = now;
+        current = next;
+    }
+    const auto want = previous;
 
     struct row {
         const char* name;
@@ -223,12 +307,16 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
         SCOPED_TRACE(r.name);
         const auto base = make(state);
         base->update(state);
+        ASSERT_EQ(base->size(), by_hand.size());
         const auto input = upload(queue(), width, height, pixels);
         const auto output = r.one_texture ? input : test::filled_texture(queue(), width, height, -7.0f);
         base->process_textures(input, output, r.in_place);
         const auto got = download(output);
         ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-6f) << "at " << i;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(got[i])) << "at " << i;
+            ASSERT_NEAR(got[i], want[i], 1e-6f) << "at " << i;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "framework/processor/Film.h"
 
 #include "framework/look/FilmPrintKernel.h"
+#include "framework/look/OutputBlendKernel.h"
 #include "framework/processor/Base.h"
 #include "framework/processor/FeatureState.h"
 #include "framework/processor/Post.h"
@@ -78,13 +79,19 @@ TEST_F(FilmTest, UpdateReachesBothChains) {
     EXPECT_FALSE(film->post()->is_enabled(0));
 }
 
-TEST_F(FilmTest, SetSourceReplacesTheSourceAndSetDestinationLeavesTheChainsAlone) {
-    const auto film = make(processor::build_state());
+TEST_F(FilmTest, SetSourceAlsoReplacesTheBlendSourceAndSetDestinationLeavesTheChainsAlone) {
+    State state = processor::build_state();
+    state.output.include = true;
+    const auto first = TextureHolder::Make(queue(), desc_2d(4, 4));
+    const auto film = std::make_shared<Film>(queue(), state, first, nullptr, nullptr, false, "");
+    ASSERT_TRUE(film->post()->output_blend_kernel());
+    EXPECT_EQ(film->post()->output_blend_kernel()->get_blend_source(), first);
     const auto source = TextureHolder::Make(queue(), desc_2d(4, 4));
     const auto destination = TextureHolder::Make(queue(), desc_2d(4, 4));
     film->set_source(source);
     film->set_destination(destination);
     EXPECT_EQ(film->get_source(), source);
+    EXPECT_EQ(film->post()->output_blend_kernel()->get_blend_source(), source);
     EXPECT_EQ(film->get_destination(), destination);
     EXPECT_EQ(film->base()->get_destination(), nullptr);
     EXPECT_EQ(film->post()->get_destination(), nullptr);

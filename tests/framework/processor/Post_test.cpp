@@ -1,6 +1,7 @@
 #include "framework/processor/Post.h"
 
 #include "framework/gate/GateWeaveKernel.h"
+#include "framework/look/OutputBlendKernel.h"
 #include "framework/processor/FeatureState.h"
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainStates.h"
@@ -59,22 +60,50 @@ TEST_F(PostTest, WithoutToolsTheChainIsEmptyAndCopiesItsSource) {
     EXPECT_EQ(download(destination), pixels);
 }
 
-/// The weave reads other pixels: behind another step it works from a copy of its source, so in
-/// place it gives what separate textures give.
-TEST_F(PostTest, TheGateWeaveInPlaceGivesWhatSeparateTexturesGive) {
+TEST_F(PostTest, TheOutputBlendComesFirstAndAlwaysRuns) {
     State state = processor::build_state();
+    state.output.include = true;
+    const auto blend = TextureHolder::Make(queue(), desc_2d(4, 4));
+    const auto post = make(state, blend);
+    ASSERT_TRUE(post->output_blend_kernel());
+    EXPECT_EQ(post->index_of(post->output_blend_kernel()), 0);
+    EXPECT_EQ(post->index_of(post->gate_weave_kernel()), 1);
+    EXPECT_EQ(post->output_blend_kernel()->get_blend_source(), blend);
+
+    state = test::all_effects_off(state);
+    post->update(state);
+    EXPECT_TRUE(post->is_enabled(0));
+    EXPECT_FALSE(post->is_enabled(1));
+
+    const auto other = TextureHolder::Make(queue(), desc_2d(4, 4));
+    post->set_blend_source(other);
+    EXPECT_EQ(post->output_blend_kernel()->get_blend_source(), other);
+}
+
+/// The weave reads other pixels: behind the output blend, in place, it works from a copy of its
+/// source, so in place the chain gives what separate textures give.
+TEST_F(PostTest, InPlaceTheOutputBlendAndTheGateWeaveGiveWhatSeparateTexturesGive) {
+    State state = processor::build_state();
+    state.output.include = true;
+    state.output.opacity.value = 40.0f;
     state.gate_weave.enabled = true;
     state.gate_weave.translate_x = 0.05f;
     state.gate_weave.translate_y = -0.1f;
     state.gate_weave.angle = 0.02f;
     state.gate_weave.scale = 0.95f;
     const auto pixels = test::hdr_frame(width, height);
+    auto unprocessed_pixels = pixels;
+    for (float& v : unprocessed_pixels) v = 1.0f - 0.5f * v;
+    const auto unprocessed = upload(queue(), width, height, unprocessed_pixels);
 
+    const auto blended = TextureHolder::Make(queue(), desc_2d(width, height));
     const auto expected = TextureHolder::Make(queue(), desc_2d(width, height));
-    GateWeaveKernel(queue(), state, nullptr, nullptr, false, "")
-        .process_textures(upload(queue(), width, height, pixels), expected);
+    OutputBlendKernel(queue(), state, unprocessed, nullptr, nullptr, false, "")
+        .process_textures(upload(queue(), width, height, pixels), blended);
+    GateWeaveKernel(queue(), state, nullptr, nullptr, false, "").process_textures(blended, expected);
     const auto want = download(expected);
-    ASSERT_NE(want, pixels);
+    ASSERT_NE(download(blended), pixels);
+    ASSERT_NE(want, download(blended));
 
     struct row {
         const char* name;
@@ -83,13 +112,29 @@ TEST_F(PostTest, TheGateWeaveInPlaceGivesWhatSeparateTexturesGive) {
     for (const row& r : {row{"separate textures", false, false}, row{"in place", true, false},
                          row{"in place on the source itself", true, true}}) {
         SCOPED_TRACE(r.name);
-        const auto post = make(state);
+        const auto post = make(state, unprocessed);
         post->update(state);
+        ASSERT_EQ(post->size(), 2u);
         const auto input = upload(queue(), width, height, pixels);
         const auto output = r.one_texture ? input : test::filled_texture(queue(), width, height, -3.0f);
         post->process_textures(input, output, r.in_place);
         EXPECT_EQ(download(output), want);
     }
+}
+
+TEST_F(PostTest, TheGateWeaveAloneInPlaceGivesWhatSeparateTexturesGive) {
+    State state = processor::build_state();
+    state.gate_weave.translate_x = -0.07f;
+    state.gate_weave.angle = -0.03f;
+    const auto pixels = test::hdr_frame(width, height);
+    const auto expected = TextureHolder::Make(queue(), desc_2d(width, height));
+    GateWeaveKernel(queue(), state, nullptr, nullptr, false, "")
+        .process_textures(upload(queue(), width, height, pixels), expected);
+    const auto post = make(state);
+    post->update(state);
+    const auto one = upload(queue(), width, height, pixels);
+    post->process_textures(one, one, true);
+    EXPECT_EQ(download(one), download(expected));
 }
 
 } // namespace
