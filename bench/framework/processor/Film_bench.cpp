@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace korvell::bench {
@@ -109,6 +110,31 @@ void set_pool_counters(benchmark::State& bench, const ResourcePoolStats& before)
     bench.counters["peak_MB_held"] = static_cast<double>(after.peak_held_bytes) / 1e6;
 }
 
+/// The frame and destination textures of a benchmark's chain and size, after one checked frame
+/// (the kernels compiled, the pool and LUT cache warm).
+struct warm_frame {
+    State state;
+    std::shared_ptr<TextureHolder> source;
+    std::shared_ptr<TextureHolder> destination;
+};
+
+bool finite(const std::shared_ptr<TextureHolder>& texture);
+
+std::optional<warm_frame> warm_up(benchmark::State& bench, void* queue) {
+    warm_frame f;
+    f.state = chain_state(static_cast<int>(bench.range(0)));
+    const TextureDesc desc = frame_desc(bench.range(1));
+    f.source = TextureHolder::Make(queue, desc, frame(desc).data());
+    f.destination = TextureHolder::Make(queue, desc);
+    render(queue, f.state, f.source, f.destination);
+    if (!finite(f.destination)) {
+        bench.SkipWithError("the chain wrote a value that is not finite");
+        return std::nullopt;
+    }
+    texture_pool_instance().reset_peak();
+    return f;
+}
+
 bool finite(const std::shared_ptr<TextureHolder>& texture) {
     std::vector<float> pixels;
     if (texture->get_contents_vector(pixels)) return false;
@@ -136,39 +162,28 @@ void BM_memcpy_floor(benchmark::State& bench) {
 /// One frame as the render path makes it: a new film processor, run, dropped.
 void BM_film_frame(benchmark::State& bench) {
     void* queue = bench_queue();
-    const State state = chain_state(static_cast<int>(bench.range(0)));
-    const TextureDesc desc = frame_desc(bench.range(1));
-    const auto source = TextureHolder::Make(queue, desc, frame(desc).data());
-    const auto destination = TextureHolder::Make(queue, desc);
-    render(queue, state, source, destination);
-    if (!finite(destination)) {
-        bench.SkipWithError("the chain wrote a value that is not finite");
-        return;
-    }
-    texture_pool_instance().reset_peak();
+    const auto f = warm_up(bench, queue);
+    if (!f) return;
     const auto before = texture_pool_instance().stats();
-    for (auto _ : bench) render(queue, state, source, destination);
+    for (auto _ : bench) render(queue, f->state, f->source, f->destination);
     set_pool_counters(bench, before);
-    bench.counters["passes"] = static_cast<double>(passes(*make_film(queue, state)));
-    bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(2 * frame_bytes(desc)));
+    bench.counters["passes"] = static_cast<double>(passes(*make_film(queue, f->state)));
+    bench.SetBytesProcessed(bench.iterations() *
+                            static_cast<std::int64_t>(2 * frame_bytes(frame_desc(bench.range(1)))));
 }
 
 /// The first frame of a process: no idle texture to take, the print LUT still to bake.
 void BM_film_cold_frame(benchmark::State& bench) {
     void* queue = bench_queue();
-    const State state = chain_state(static_cast<int>(bench.range(0)));
-    const TextureDesc desc = frame_desc(bench.range(1));
-    const auto source = TextureHolder::Make(queue, desc, frame(desc).data());
-    const auto destination = TextureHolder::Make(queue, desc);
-    render(queue, state, source, destination);
-    texture_pool_instance().reset_peak();
+    const auto f = warm_up(bench, queue);
+    if (!f) return;
     const auto before = texture_pool_instance().stats();
     for (auto _ : bench) {
         bench.PauseTiming();
         texture_pool_instance().clear();
         print_lut_cache_instance().clear();
         bench.ResumeTiming();
-        render(queue, state, source, destination);
+        render(queue, f->state, f->source, f->destination);
     }
     set_pool_counters(bench, before);
 }

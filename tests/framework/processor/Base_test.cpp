@@ -9,6 +9,7 @@
 #include "framework/look/WBKernel.h"
 #include "framework/processor/FeatureState.h"
 #include "gpu/TextureHolder.h"
+#include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
@@ -296,28 +297,15 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
         previous = now;
         current = next;
     }
-    const auto want = previous;
-
-    struct row {
-        const char* name;
-        bool in_place, one_texture;
-    };
-    for (const row& r : {row{"separate textures", false, false}, row{"in place", true, false},
-                         row{"in place on the source itself", true, true}}) {
-        SCOPED_TRACE(r.name);
-        const auto base = make(state);
-        base->update(state);
-        ASSERT_EQ(base->size(), by_hand.size());
-        const auto input = upload(queue(), width, height, pixels);
-        const auto output = r.one_texture ? input : test::filled_texture(queue(), width, height, -7.0f);
-        base->process_textures(input, output, r.in_place);
-        const auto got = download(output);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            ASSERT_TRUE(std::isfinite(got[i])) << "at " << i;
-            ASSERT_NEAR(got[i], want[i], 1e-6f) << "at " << i;
-        }
-    }
+    test::expect_every_way_gives(
+        queue(),
+        [&] {
+            const auto base = make(state);
+            base->update(state);
+            EXPECT_EQ(base->size(), by_hand.size());
+            return base;
+        },
+        width, height, pixels, previous, 1e-6f);
 }
 
 } // namespace

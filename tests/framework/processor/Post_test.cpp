@@ -4,6 +4,7 @@
 #include "framework/look/OutputBlendKernel.h"
 #include "framework/processor/FeatureState.h"
 #include "gpu/TextureHolder.h"
+#include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
@@ -105,21 +106,15 @@ TEST_F(PostTest, InPlaceTheOutputBlendAndTheGateWeaveGiveWhatSeparateTexturesGiv
     ASSERT_NE(download(blended), pixels);
     ASSERT_NE(want, download(blended));
 
-    struct row {
-        const char* name;
-        bool in_place, one_texture;
-    };
-    for (const row& r : {row{"separate textures", false, false}, row{"in place", true, false},
-                         row{"in place on the source itself", true, true}}) {
-        SCOPED_TRACE(r.name);
-        const auto post = make(state, unprocessed);
-        post->update(state);
-        ASSERT_EQ(post->size(), 2u);
-        const auto input = upload(queue(), width, height, pixels);
-        const auto output = r.one_texture ? input : test::filled_texture(queue(), width, height, -3.0f);
-        post->process_textures(input, output, r.in_place);
-        EXPECT_EQ(download(output), want);
-    }
+    test::expect_every_way_gives(
+        queue(),
+        [&] {
+            const auto post = make(state, unprocessed);
+            post->update(state);
+            EXPECT_EQ(post->size(), 2u);
+            return post;
+        },
+        width, height, pixels, want, 0.0f);
 }
 
 TEST_F(PostTest, TheGateWeaveAloneInPlaceGivesWhatSeparateTexturesGive) {

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -49,10 +50,14 @@ Frame test_frame() {
     return frame;
 }
 
-/// The files of a folder, for checking that nothing was left behind.
+/// The files of a folder but the program's output and logs, for checking that nothing was left
+/// behind.
 std::vector<std::string> files_in(const test::TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename();
+        if (name != "err.txt" && name != "out.txt" && name != "debug.log") names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -63,6 +68,22 @@ protected:
         std::filesystem::create_directories(KORVELL_RENDER_TEST_CACHE "/pocl");
         ASSERT_FALSE(write_frame(dir / "in.exr", test_frame()));
     }
+    /// A run that must fail with `status`, saying `says` on standard error.
+    struct failing_run {
+        const char* name;
+        std::string arguments;
+        const char* says;
+    };
+    void expect_failures(int status, const std::vector<failing_run>& runs) {
+        for (const failing_run& r : runs) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(run(r.arguments, dir), status);
+            EXPECT_NE(text_of(dir / "err.txt").find(r.says), std::string::npos) << text_of(dir / "err.txt");
+        }
+    }
+    std::string in() const { return " --input " + quoted(dir / "in.exr"); }
+    std::string out() const { return " --output " + quoted(dir / "out.exr"); }
+
     void write_state(const State& state, const std::string& name) {
         std::ofstream file(dir / name);
         ASSERT_FALSE(export_state(state, file, nullptr));
@@ -148,30 +169,18 @@ TEST_F(FilmRender, AStateDocumentWithEveryEffectOffCopiesTheFrame) {
 }
 
 TEST_F(FilmRender, ABadCommandLineExitsWithTwo) {
-    const std::string in = " --input " + quoted(dir / "in.exr");
-    const std::string out = " --output " + quoted(dir / "out.exr");
-    struct row {
-        const char* name;
-        std::string arguments;
-        const char* says;
-    };
-    const row rows[] = {
-        {"nothing", "", "--input and --output are needed"},
-        {"no output", in, "--input and --output are needed"},
-        {"unknown option", in + out + " --fast 1", "unknown option --fast"},
-        {"a value missing", in + out + " --seed", "--seed needs a value"},
-        {"a seed that is no number", in + out + " --seed 12x", "--seed needs a whole number"},
-        {"a negative seed", in + out + " --seed -1", "--seed needs a whole number"},
-        {"frames backwards", in + out + " --frames 5:2", "A <= B"},
-        {"frames without a colon", in + out + " --frames 5", "--frames needs A:B"},
-        {"several frames into one file", in + out + " --frames 1:2", "needs a '#'"},
-        {"an unknown file type", in + " --output " + quoted(dir / "out.jpg"), "must name a .exr"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(run(r.arguments, dir), 2);
-        EXPECT_NE(text_of(dir / "err.txt").find(r.says), std::string::npos) << text_of(dir / "err.txt");
-    }
+    expect_failures(2, {
+                           {"nothing", "", "--input and --output are needed"},
+                           {"no output", in(), "--input and --output are needed"},
+                           {"unknown option", in() + out() + " --fast 1", "unknown option --fast"},
+                           {"a value missing", in() + out() + " --seed", "--seed needs a value"},
+                           {"a seed that is no number", in() + out() + " --seed 12x", "--seed needs a whole number"},
+                           {"a negative seed", in() + out() + " --seed -1", "--seed needs a whole number"},
+                           {"frames backwards", in() + out() + " --frames 5:2", "A <= B"},
+                           {"frames without a colon", in() + out() + " --frames 5", "--frames needs A:B"},
+                           {"several frames into one file", in() + out() + " --frames 1:2", "needs a '#'"},
+                           {"an unknown file type", in() + " --output " + quoted(dir / "out.jpg"), "must name a .exr"},
+                       });
     EXPECT_EQ(run("--help", dir), 0);
     EXPECT_NE(text_of(dir / "out.txt").find("usage: film-render"), std::string::npos);
 }
@@ -189,41 +198,20 @@ TEST_F(FilmRender, FilesThatCannotBeReadOrWrittenExitWithOneAndLeaveNoOutput) {
     State unknown_space = processor::build_state();
     unknown_space.input.space.id = "no_such_space";
     write_state(unknown_space, "unknown_space.json");
-    const std::string in = " --input " + quoted(dir / "in.exr");
-    const std::string out = " --output " + quoted(dir / "out.exr");
-    struct row {
-        const char* name;
-        std::string arguments;
-        const char* says;
-    };
-    const row rows[] = {
-        {"missing input", " --input " + quoted(dir / "none.exr") + out, "none.exr"},
-        {"missing state document", in + out + " --state " + quoted(dir / "none.json"), "cannot open"},
-        {"wrong JSON", in + out + " --state " + quoted(dir / "broken.json"), "state.enabled: must be true or false"},
-        {"unknown input space", in + out + " --state " + quoted(dir / "unknown_space.json"), "no_such_space"},
-        {"an output folder that does not exist", in + " --output " + quoted(dir / "no/such/folder/out.exr"), "Cannot write"},
-        {"a missing frame of a sequence", " --input " + quoted(dir / "src#.exr") + " --output " + quoted(dir / "o#.exr") +
-                                              " --frames 1:2",
-         "src0001.exr"},
-    };
     const auto before = files_in(dir);
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(run(r.arguments, dir), 1);
-        EXPECT_NE(text_of(dir / "err.txt").find(r.says), std::string::npos) << text_of(dir / "err.txt");
-        auto now = files_in(dir);
-        now.erase(std::remove_if(now.begin(), now.end(),
-                                 [](const std::string& name) {
-                                     return name == "err.txt" || name == "out.txt" || name == "debug.log";
-                                 }),
-                  now.end());
-        auto expected = before;
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [](const std::string& name) {
-                                          return name == "err.txt" || name == "out.txt" || name == "debug.log";
-                                      }),
-                       expected.end());
-        EXPECT_EQ(now, expected);
+    const std::vector<failing_run> runs = {
+        {"missing input", " --input " + quoted(dir / "none.exr") + out(), "none.exr"},
+        {"missing state document", in() + out() + " --state " + quoted(dir / "none.json"), "cannot open"},
+        {"wrong JSON", in() + out() + " --state " + quoted(dir / "broken.json"), "state.enabled: must be true or false"},
+        {"unknown input space", in() + out() + " --state " + quoted(dir / "unknown_space.json"), "no_such_space"},
+        {"an output folder that does not exist", in() + " --output " + quoted(dir / "no/such/folder/out.exr"),
+         "Cannot write"},
+        {"a missing frame of a sequence",
+         " --input " + quoted(dir / "src#.exr") + " --output " + quoted(dir / "o#.exr") + " --frames 1:2", "src0001.exr"},
+    };
+    for (const failing_run& r : runs) {
+        expect_failures(1, {r});
+        EXPECT_EQ(files_in(dir), before) << r.name;
     }
 }
 
