@@ -10,6 +10,9 @@ add_library(korvell_warnings INTERFACE)
 target_compile_options(korvell_warnings INTERFACE -Wall -Wextra)
 
 if(KORVELL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # GCC leaves float-to-integer conversions that overflow out of "undefined"; files and records
+    # from other programs reach such conversions, so they are checked too.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()

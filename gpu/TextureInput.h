@@ -17,8 +17,9 @@ struct texture_layout_rules;
 /// Decoded pictures keep their depth and alpha and become R, G, B, A (grey gives R = G = B, a
 /// missing alpha is opaque). Values are scaled by depth and target format so that an 8-bit 255
 /// becomes 255/256 in a float texture, 65280 in a uint16 one; a 16-bit value v becomes v/65536 in
-/// a float texture. Pictures of 1, 3 or 4 channels of 8-bit, 16-bit unsigned or float depth are
-/// taken; other kinds, and sizes beyond the device's image limits, are errors.
+/// a float texture. PNG and TIFF pictures of 1, 3 or 4 channels of 8-bit, 16-bit unsigned or
+/// float depth are taken; other encodings and kinds are errors, and so are sizes beyond 16384 or
+/// the device's image limits or refused by `check_layout`, found from the header before decoding.
 ///
 /// Used by one thread at a time.
 class TextureInput : public TextureIO {
@@ -29,8 +30,9 @@ public:
     const std::shared_ptr<TextureHolder>& get_texture() const override;
     std::shared_ptr<TextureHolder>& get_texture() override;
     /// Errors: 300 "Image pixel depth is not supported" (16-bit signed), 300 "Image channels depth
-    /// is not supported" (not 1, 3 or 4 channels), 400 with OpenCV's text for bytes that do not
-    /// decode and depths the colour conversion refuses, 400 when the texture cannot be made.
+    /// is not supported" (not 1, 3 or 4 channels), 400 for bytes that are not a PNG or TIFF
+    /// picture or do not decode, for a size beyond the limits, with OpenCV's text for depths the
+    /// colour conversion refuses, and when the texture cannot be made.
     Error load(const std::uint8_t* image, std::size_t length) override;
     Error load(const std::vector<std::uint8_t>& image) override;
     /// Copies the whole converted picture into `pixels`; `channels` is 4.

@@ -12,10 +12,6 @@ namespace korvell::platform {
 
 namespace {
 
-/// The file a reference names: the storage folder and the local path joined as they are (the
-/// local path begins with its own separator).
-std::string file_path_of(const states::CLutFile& file) { return file.storage_dir_path + file.local_path; }
-
 void assign_profile(states::CLutFile& file, const ProfileInfoBase& record) {
     file.id_hash = string_hash(record.id);
     file.id = record.id;
@@ -65,7 +61,7 @@ Error resolve_film_profile(State& state, const std::string& id, const User& user
             return record.error();
         }
         assign_profile(profile, *record);
-        profile.is_exist = !check_file_access(file_path_of(profile), access_read);
+        profile.is_exist = !check_file_access(profile.get_file_path(), access_read);
         return {};
     });
 }
@@ -126,7 +122,7 @@ Error resolve_input_profile(State& state, const std::string& id, const User& use
             }
             assign_profile(camera.profile, *record);
             camera.enabled = true;
-            camera.profile.is_exist = !check_file_access(file_path_of(camera.profile), access_read);
+            camera.profile.is_exist = !check_file_access(camera.profile.get_file_path(), access_read);
             state.film.compression_enabled = false;
             return {};
         }

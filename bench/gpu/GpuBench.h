@@ -54,4 +54,20 @@ inline std::vector<float> ramp_frame(std::size_t width, std::size_t height) {
     return pixels;
 }
 
+/// An RGBA float frame with every colour channel in [0, 1], varying along both axes (blue in a
+/// sawtooth), alpha 1: colours across a LUT's whole cube.
+inline std::vector<float> colour_frame(std::size_t width, std::size_t height) {
+    std::vector<float> pixels(width * height * 4);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            float* c = &pixels[(y * width + x) * 4];
+            c[0] = static_cast<float>(x) / static_cast<float>(width - 1);
+            c[1] = static_cast<float>(y) / static_cast<float>(height - 1);
+            const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
+            c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
+            c[3] = 1.0f;
+        }
+    return pixels;
+}
+
 } // namespace korvell::bench

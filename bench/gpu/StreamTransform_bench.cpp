@@ -20,21 +20,8 @@ namespace {
 
 constexpr std::size_t frame_width = 3840, frame_height = 2160, lut_size = 64;
 
-/// A frame with every colour channel in [0, 1], varying along both axes.
-const std::vector<float>& colour_frame() {
-    static const std::vector<float> pixels = [] {
-        std::vector<float> p(frame_width * frame_height * 4);
-        for (std::size_t y = 0; y < frame_height; ++y)
-            for (std::size_t x = 0; x < frame_width; ++x) {
-                float* c = &p[(y * frame_width + x) * 4];
-                c[0] = static_cast<float>(x) / static_cast<float>(frame_width - 1);
-                c[1] = static_cast<float>(y) / static_cast<float>(frame_height - 1);
-                const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-                c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-                c[3] = 1.0f;
-            }
-        return p;
-    }();
+const std::vector<float>& uhd_frame() {
+    static const std::vector<float> pixels = colour_frame(frame_width, frame_height);
     return pixels;
 }
 
@@ -103,7 +90,7 @@ gpu_frame make_frame(void* queue) {
     TextureDesc desc;
     desc.width = frame_width;
     desc.height = frame_height;
-    return {TextureHolder::Make(queue, desc, colour_frame().data()), TextureHolder::Make(queue, desc)};
+    return {TextureHolder::Make(queue, desc, uhd_frame().data()), TextureHolder::Make(queue, desc)};
 }
 
 void BM_stream_transform_lut3d(benchmark::State& state) {
@@ -138,7 +125,7 @@ void BM_stream_transform_lut3d(benchmark::State& state) {
         return;
     }
     std::vector<float> cpu(gpu.size());
-    cpu_apply(colour_frame(), cpu);
+    cpu_apply(uhd_frame(), cpu);
     float worst = 0.0f;
     for (std::size_t i = 0; i < gpu.size(); i += 4 * 997)
         for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(gpu[i + k] - cpu[i + k]));
@@ -157,7 +144,7 @@ void BM_pass_kernel_uhd(benchmark::State& state) {
     PassKernel pass(queue, frame.source, frame.destination, true, "");
     pass.process();
     std::vector<float> out;
-    if (frame.destination->get_contents_vector(out) || out != colour_frame()) {
+    if (frame.destination->get_contents_vector(out) || out != uhd_frame()) {
         state.SkipWithError("pass result differs from the frame");
         return;
     }
@@ -166,16 +153,16 @@ void BM_pass_kernel_uhd(benchmark::State& state) {
 }
 
 void BM_cpu_lut3d(benchmark::State& state) {
-    std::vector<float> out(colour_frame().size());
+    std::vector<float> out(uhd_frame().size());
     for (auto _ : state) {
-        cpu_apply(colour_frame(), out);
+        cpu_apply(uhd_frame(), out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
 }
 
 void BM_memcpy_frame(benchmark::State& state) {
-    const auto& frame = colour_frame();
+    const auto& frame = uhd_frame();
     std::vector<float> out(frame.size());
     for (auto _ : state) {
         std::memcpy(out.data(), frame.data(), frame.size() * sizeof(float));

@@ -57,6 +57,12 @@ struct CLutFile {
         return *this;
     }
 
+    /// The profile file: the storage folder and the local path joined as they are (the local path
+    /// begins with its own separator).
+    std::string get_file_path() const { return storage_dir_path + local_path; }
+    /// The folder of the file's cache files.
+    const std::string& get_cache_dir_path() const { return cache_dir_path; }
+
     bool operator==(const CLutFile&) const = default;
 };
 

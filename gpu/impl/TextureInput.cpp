@@ -1,6 +1,7 @@
 #include "gpu/impl/TextureInput.h"
 
 #include "gpu/TextureHolder.h"
+#include "gpu/impl/PictureHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -75,20 +76,35 @@ Error TextureInput::convert(cv::Mat& picture) const {
     }
 }
 
-Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture) const {
+Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
+                                   const texture_layout_rules* rules) const {
+    if (image.empty()) return {ErrorCode::failed, "TextureInput: no image bytes"};
+    // Everything that can be refused is refused from the header, before the decoder allocates.
+    const auto header = read_picture_header(image.data(), image.size());
+    if (!header)
+        return {ErrorCode::failed, picture_format_of(image.data(), image.size())
+                                       ? "TextureInput: the image bytes could not be decoded"
+                                       : "TextureInput: the image bytes are not a PNG or TIFF picture"};
+    if (header->width > max_picture_side || header->height > max_picture_side)
+        return {ErrorCode::failed, format_error_message("Picture size %zu x %zu exceeds the limit of %zu x %zu",
+                                                        header->width, header->height, max_picture_side,
+                                                        max_picture_side)};
+    if (rules)
+        if (Error error = check_size(header->width, header->height, 1, *rules)) return error;
     try {
-        if (image.empty()) return {ErrorCode::failed, "TextureInput: no image bytes"};
         picture = cv::imdecode(image, cv::IMREAD_UNCHANGED);
-        if (picture.empty()) return {ErrorCode::failed, "TextureInput: the image bytes could not be decoded"};
     } catch (const std::exception& error) {
         return {ErrorCode::failed, error.what()};
     }
+    if (picture.empty()) return {ErrorCode::failed, "TextureInput: the image bytes could not be decoded"};
+    if (static_cast<std::size_t>(picture.cols) != header->width || static_cast<std::size_t>(picture.rows) != header->height)
+        return {ErrorCode::failed, "TextureInput: the decoded picture's size differs from its header"};
     return convert(picture);
 }
 
 Error TextureInput::load(const std::vector<std::uint8_t>& image, const texture_layout_rules& rules) {
     cv::Mat picture;
-    if (Error error = decode_picture(image, picture)) return error;
+    if (Error error = decode_picture(image, picture, &rules)) return error;
     if (!picture.isContinuous()) picture = picture.clone();
     return load_raw(picture.data, picture.total() * picture.elemSize(), static_cast<std::size_t>(picture.cols),
                     static_cast<std::size_t>(picture.rows), 1, rules);
@@ -112,12 +128,17 @@ Error TextureInput::check_device_limits(std::size_t width, std::size_t height, s
     return {};
 }
 
-Error TextureInput::load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height,
-                             std::size_t depth, const texture_layout_rules& rules) {
+Error TextureInput::check_size(std::size_t width, std::size_t height, std::size_t depth,
+                               const texture_layout_rules& rules) const {
     if (rules.check)
         if (Error error = rules.check(width, height, depth)) return error;
+    return check_device_limits(width, height, depth, rules.volume || depth >= 2);
+}
+
+Error TextureInput::load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height,
+                             std::size_t depth, const texture_layout_rules& rules) {
+    if (Error error = check_size(width, height, depth, rules)) return error;
     const bool volume = rules.volume || depth >= 2;
-    if (Error error = check_device_limits(width, height, depth, volume)) return error;
 
     TextureDesc desc;
     desc.width = width;

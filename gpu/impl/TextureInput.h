@@ -31,8 +31,12 @@ public:
 
     /// Decodes, converts, checks the layout and makes the texture.
     Error load(const std::vector<std::uint8_t>& image, const texture_layout_rules& rules);
-    /// Decodes and converts into `picture` (four channels of the target's component type).
-    Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture) const;
+    /// Decodes a PNG or TIFF picture and converts it into `picture` (four channels of the
+    /// target's component type). The size is checked from the header before anything is
+    /// decoded: against `max_picture_side` always, and with `rules`, against the layout check and
+    /// the device's image limits.
+    Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
+                         const texture_layout_rules* rules = nullptr) const;
     /// Converts a decoded picture in place; 300 and 400 errors as documented on the front.
     Error convert(cv::Mat& picture) const;
     /// Makes the texture from raw data in its own layout. `length` is the number of bytes
@@ -40,10 +44,17 @@ public:
     Error load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height, std::size_t depth,
                    const texture_layout_rules& rules);
 
+    /// The widest and tallest picture decoded, whatever the device takes: at most 2^28 pixels
+    /// (4 GB as float RGBA). A header may claim any size, and pictures come from files that
+    /// users and other programs fill.
+    static constexpr std::size_t max_picture_side = 16384;
+
     std::shared_ptr<TextureHolder> texture;
     const TextureDesc::PixelFormat pixel_format;
 
 private:
+    /// The caller's layout check, then the device's image limits.
+    Error check_size(std::size_t width, std::size_t height, std::size_t depth, const texture_layout_rules& rules) const;
     Error check_device_limits(std::size_t width, std::size_t height, std::size_t depth, bool volume) const;
 };
 

@@ -12,8 +12,8 @@ __kernel void kernel_gamma(read_texture2d source, write_texture2d destination,
     const Texel2d tex = KRVL_TEXEL2D(destination);
     if (!get_texel_boundary(tex)) return;
     const float4 in = sampled_color(source, tex.size, tex.gid);
-    const float4 curve = direction == KRVL_Forward ? gamma_forward(in, params) : gamma_inverse(in, params);
-    write_image(destination, (float4)(mix(in.xyz, curve.xyz, impact), in.w), tex.gid);
+    const float3 curve = direction == KRVL_Forward ? gamma_forward(in.xyz, params) : gamma_inverse(in.xyz, params);
+    write_image(destination, (float4)(mix(in.xyz, curve, impact), in.w), tex.gid);
 }
 
 #endif

@@ -5,22 +5,26 @@
 
 #include "gpu/kernels/opencl/cmath.h"
 
+// Powers through exp2 and log2, which cost a fraction of the full pow on CPU devices. Above a
+// curve's break the bases are positive, where the two agree to a few units in the last place.
+
 float KRVL_OVERLOADABLE gamma_forward(float x, KRVL_GammaParameters p) {
     if (x < p.lin_side_break) return x * p.lin_side_coeff;
-    return p.lin_side_slope * pow(x, p.base) - p.lin_side_offset;
+    return p.lin_side_slope * exp2(p.base * log2(x)) - p.lin_side_offset;
 }
 
 float KRVL_OVERLOADABLE gamma_inverse(float x, KRVL_GammaParameters p) {
     if (x < p.gamma_side_break) return x * (1.0f / p.lin_side_coeff);
-    return pow((x + p.lin_side_offset) * (1.0f / p.lin_side_slope), 1.0f / p.base);
+    return exp2(log2((x + p.lin_side_offset) * (1.0f / p.lin_side_slope)) * (1.0f / p.base));
 }
 
-float4 KRVL_OVERLOADABLE gamma_forward(float4 c, KRVL_GammaParameters p) {
-    return (float4)(gamma_forward(c.x, p), gamma_forward(c.y, p), gamma_forward(c.z, p), gamma_forward(c.w, p));
+// Colours only: every caller keeps the input's alpha.
+float3 KRVL_OVERLOADABLE gamma_forward(float3 c, KRVL_GammaParameters p) {
+    return (float3)(gamma_forward(c.x, p), gamma_forward(c.y, p), gamma_forward(c.z, p));
 }
 
-float4 KRVL_OVERLOADABLE gamma_inverse(float4 c, KRVL_GammaParameters p) {
-    return (float4)(gamma_inverse(c.x, p), gamma_inverse(c.y, p), gamma_inverse(c.z, p), gamma_inverse(c.w, p));
+float3 KRVL_OVERLOADABLE gamma_inverse(float3 c, KRVL_GammaParameters p) {
+    return (float3)(gamma_inverse(c.x, p), gamma_inverse(c.y, p), gamma_inverse(c.z, p));
 }
 
 #endif

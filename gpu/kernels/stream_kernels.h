@@ -28,11 +28,11 @@ __kernel void kernel_stream_transform_ext(read_texture2d source, write_texture2d
     float4 color = in;
     if (transform_function_enabled) {
         if (direction == KRVL_Forward) {
-            if (log_params.enabled) color = log_forward(color, log_params);
-            if (gamma_params.enabled) color = gamma_forward(color, gamma_params);
+            if (log_params.enabled) color.xyz = log_forward(color.xyz, log_params);
+            if (gamma_params.enabled) color.xyz = gamma_forward(color.xyz, gamma_params);
         } else {
-            if (gamma_params.enabled) color = gamma_inverse(color, gamma_params);
-            if (log_params.enabled) color = log_inverse(color, log_params);
+            if (gamma_params.enabled) color.xyz = gamma_inverse(color.xyz, gamma_params);
+            if (log_params.enabled) color.xyz = log_inverse(color.xyz, log_params);
         }
     }
     if (transform_lut_enabled) {

@@ -18,12 +18,13 @@ float KRVL_OVERLOADABLE log_inverse(float x, KRVL_LogParameters p) {
     return log2(y) * (p.log_side_slope / p.log2_base) + p.log_side_offset;
 }
 
-float4 KRVL_OVERLOADABLE log_forward(float4 c, KRVL_LogParameters p) {
-    return (float4)(log_forward(c.x, p), log_forward(c.y, p), log_forward(c.z, p), log_forward(c.w, p));
+// Colours only: every caller keeps the input's alpha.
+float3 KRVL_OVERLOADABLE log_forward(float3 c, KRVL_LogParameters p) {
+    return (float3)(log_forward(c.x, p), log_forward(c.y, p), log_forward(c.z, p));
 }
 
-float4 KRVL_OVERLOADABLE log_inverse(float4 c, KRVL_LogParameters p) {
-    return (float4)(log_inverse(c.x, p), log_inverse(c.y, p), log_inverse(c.z, p), log_inverse(c.w, p));
+float3 KRVL_OVERLOADABLE log_inverse(float3 c, KRVL_LogParameters p) {
+    return (float3)(log_inverse(c.x, p), log_inverse(c.y, p), log_inverse(c.z, p));
 }
 
 #endif

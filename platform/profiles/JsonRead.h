@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace korvell::platform::impl {
 
@@ -35,6 +37,27 @@ void read_value(const nlohmann::json& value, T& field) {
             throw nlohmann::json::out_of_range::create(406, "number does not fit the field", &value);
     }
     value.get_to(field);
+}
+
+/// Reads an integer that must be exact, as in files this system writes itself, where any other
+/// form means damage: a JSON integer that T holds, or a floating-point number with an integral
+/// value that T holds (1e3, not 1.5). Anything else throws: json::out_of_range (406) for a number
+/// T cannot hold (negative where T is unsigned, too large, fractional), json::type_error (302)
+/// for a value that is no number.
+template <typename T>
+T read_integer(const nlohmann::json& value) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    if (value.is_number_unsigned()) {
+        if (const auto number = value.get<std::uint64_t>(); std::in_range<T>(number)) return static_cast<T>(number);
+    } else if (value.is_number_integer()) {
+        if (const auto number = value.get<std::int64_t>(); std::in_range<T>(number)) return static_cast<T>(number);
+    } else if (value.is_number_float()) {
+        if (const double number = value.get<double>(); std::trunc(number) == number && float_fits<T>(number))
+            return static_cast<T>(number);
+    } else {
+        throw nlohmann::json::type_error::create(302, "an integer is expected", &value);
+    }
+    throw nlohmann::json::out_of_range::create(406, "number does not fit the field", &value);
 }
 
 /// Reads `key` into `field` when the object has it; an absent key keeps the field's value.

@@ -6,6 +6,7 @@
 #include "platform/os/Utf8.h"
 #include "platform/profiles/Base64.h"
 #include "platform/profiles/Blowfish.h"
+#include "platform/profiles/JsonRead.h"
 #include "platform/profiles/XmpToolkit.h"
 
 #pragma GCC diagnostic push
@@ -56,8 +57,12 @@ std::optional<source_stamp> stamp_of(const std::string& path) {
     struct stat info{};
     const auto native = utf8_to_native(path);
     if (native.empty() || ::stat(native.c_str(), &info) != 0) return std::nullopt;
-    return source_stamp{static_cast<std::int64_t>(info.st_size),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    // A time stamp outside the years 1678 to 2262 has no 64-bit nanosecond count: such a file is not cached.
+    std::int64_t mtime_ns = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(info.st_mtim.tv_sec), std::int64_t{1'000'000'000}, &mtime_ns) ||
+        __builtin_add_overflow(mtime_ns, static_cast<std::int64_t>(info.st_mtim.tv_nsec), &mtime_ns))
+        return std::nullopt;
+    return source_stamp{static_cast<std::int64_t>(info.st_size), mtime_ns};
 }
 
 enum class read_status { ok, missing, too_large };
@@ -118,13 +123,15 @@ std::optional<parsed_profile> read_cache(const profile_kind& kind, const std::st
         const auto meta = nlohmann::json::parse(text);
         const auto stamp = stamp_of(path);
         const auto& source = meta.at("source");
-        if (!stamp || source.at("size").get<std::int64_t>() != stamp->size ||
-            source.at("mtime_ns").get<std::int64_t>() != stamp->mtime_ns) {
+        // Every number here was written as an integer; any other form is damage and throws.
+        using impl::read_integer;
+        if (!stamp || read_integer<std::int64_t>(source.at("size")) != stamp->size ||
+            read_integer<std::int64_t>(source.at("mtime_ns")) != stamp->mtime_ns) {
             debug_log_info("read_%s_file: cache of %s is stale", kind.name, path.c_str());
             return std::nullopt;
         }
         const std::size_t count =
-            kind.max_payloads == 1 ? 1 : meta.at("lut_count").get<std::size_t>();
+            kind.max_payloads == 1 ? 1 : read_integer<std::size_t>(meta.at("lut_count"));
         const auto& hashes = meta.at("lut_hashes");
         if (count < 1 || count > static_cast<std::size_t>(kind.max_payloads) || hashes.size() != count)
             throw std::runtime_error("unexpected LUT count");
@@ -137,7 +144,7 @@ std::optional<parsed_profile> read_cache(const profile_kind& kind, const std::st
             bytes lut;
             Blowfish(key).decrypt(to_bytes(enciphered), lut);
             if (lut.empty() || string_hash(std::string_view(reinterpret_cast<const char*>(lut.data()), lut.size())) !=
-                                   hashes.at(i).get<std::uint64_t>())
+                                   read_integer<std::uint64_t>(hashes.at(i)))
                 throw std::runtime_error("LUT cache file damaged");
             profile.luts.push_back(std::move(lut));
         }

@@ -1,8 +1,11 @@
 #include "gpu/TextureInput.h"
 
+#include "gpu/CLutSquareInput.h"
 #include "gpu/Command.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/impl/TextureInput.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/PictureSamples.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -16,6 +19,7 @@ namespace {
 
 using PF = TextureDesc::PixelFormat;
 using test::GpuTest;
+using test::picture_bytes;
 
 std::vector<std::uint8_t> encode(const cv::Mat& picture, const char* extension = ".png") {
     std::vector<std::uint8_t> bytes;
@@ -31,7 +35,8 @@ cv::Mat bgr_picture() {
     return picture;
 }
 
-/// A grey plus alpha portable arbitrary map: the one encoding OpenCV decodes into two channels.
+/// A grey plus alpha portable arbitrary map: the one encoding OpenCV decodes into two channels,
+/// and not one that is decoded here (PNG grey plus alpha becomes four channels, TIFF one).
 std::vector<std::uint8_t> two_channel_picture() {
     const std::string header = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
     std::vector<std::uint8_t> bytes(header.begin(), header.end());
@@ -180,7 +185,7 @@ TEST_F(TextureInputTest, BadPicturesFailAndKeepThePreviousTexture) {
         {"garbage", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, 400, nullptr},
         {"empty", {}, 400, nullptr},
         {"truncated png", [&] { auto b = encode(bgr_picture()); b.resize(b.size() / 2); return b; }(), 400, nullptr},
-        {"two channels", two_channel_picture(), 300, "Korvell error: Image channels depth is not supported"},
+        {"two channels, as PAM", two_channel_picture(), 400, "TextureInput: the image bytes are not a PNG or TIFF picture"},
         {"16-bit signed", encode(signed16, ".tiff"), 300, "Korvell error: Image pixel depth is not supported"},
         {"8-bit signed: the colour conversion refuses it", encode(signed8, ".tiff"), 400, nullptr},
         {"32-bit signed: the colour conversion refuses it", encode(int32, ".tiff"), 400, nullptr},
@@ -201,6 +206,150 @@ TEST_F(TextureInputTest, BadPicturesFailAndKeepThePreviousTexture) {
         EXPECT_EQ(input.load(c.bytes.data(), c.bytes.size()).value(), c.code) << "pointer form";
         EXPECT_EQ(input.get_texture(), previous);
     }
+}
+
+/// An 8 x 8 16-bit BGR picture, a square LUT of level 2, whose values tell position and channel.
+cv::Mat lut16_picture() {
+    cv::Mat picture(8, 8, CV_16UC3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.at<cv::Vec3w>(y, x)[c] = static_cast<std::uint16_t>((y * 8 + x) * 1000 + c * 7 + 3);
+    return picture;
+}
+
+// Pictures come from profile files anyone may write: only PNG and TIFF reach a decoder, and a
+// size the input refuses is refused from the header. Each damaged row would fail differently,
+// or take seconds and gigabytes, if it were decoded.
+TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
+    using entries = std::vector<std::array<std::uint32_t, 4>>;
+    constexpr std::uint32_t width_tag = 256, length_tag = 257, type_short = 3, type_long = 4;
+    const char* const not_ours = "TextureInput: the image bytes are not a PNG or TIFF picture";
+    const char* const undecodable = "TextureInput: the image bytes could not be decoded";
+    const cv::Mat picture16 = lut16_picture();
+    cv::Mat picture_float;
+    picture16.convertTo(picture_float, CV_32FC3, 1.0 / 65536.0);
+    struct untrusted_case {
+        const char* name;
+        picture_bytes bytes;
+        bool square_lut;
+        int code;
+        const char* message; // the start of the message; nullptr for a texture
+        cv::Mat source = {}; // a texture's picture, blue first
+    };
+    const untrusted_case cases[] = {
+        {"DICOM preamble", test::dicom_preamble(), false, 400, not_ours},
+        {"truncated Radiance HDR", test::truncated_radiance(), false, 400, not_ours},
+        {"PPM header of 82224 x 8222", test::huge_ppm_header(), false, 400, not_ours},
+        {"JPEG", test::encoded(bgr_picture(), ".jpg"), false, 400, not_ours},
+        {"OpenEXR signature", {0x76, 0x2f, 0x31, 0x01, 2, 0, 0, 0}, false, 400, not_ours},
+        {"BigTIFF", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}, false, 400, not_ours},
+        {"PNG whose IHDR claims 100000 x 100000", test::png_claiming(100000, 100000), false, 400,
+         "Korvell error: Picture size 100000 x 100000 exceeds the limit of 16384 x 16384"},
+        {"PNG one row beyond the limit", test::png_claiming(2, 16385), false, 400, "Korvell error: Picture size 2 x 16385"},
+        {"PNG of 6192 x 3078 under the square-LUT rule", test::png_claiming(6192, 3078), true, 300,
+         "Korvell error: A square LUT must be a square of a cube size such as 512 x 512, not 6192 x 3078 x 1"},
+        {"PNG of 64 x 64 under the square-LUT rule: a cube size, not yet decoded", test::png_claiming(64, 64), true,
+         400, undecodable},
+        {"PNG IHDR claiming 0 wide", test::png_claiming(0, 4), false, 400, undecodable},
+        {"PNG IHDR beyond 31 bits", test::png_claiming(0x80000000u, 4), false, 400, undecodable},
+        {"PNG cut inside its IHDR", [] { auto b = test::png_claiming(4, 4); b.resize(24); return b; }(), false, 400,
+         undecodable},
+        {"TIFF claiming 100000 x 2", test::tiff_directory(true, entries{{width_tag, type_long, 1, 100000}, {length_tag, type_long, 1, 2}}),
+         false, 400, "Korvell error: Picture size 100000 x 2 exceeds"},
+        {"big-endian TIFF claiming 3 x 20000 in SHORTs",
+         test::tiff_directory(false, entries{{width_tag, type_short, 1, 3}, {length_tag, type_short, 1, 20000}}), false,
+         400, "Korvell error: Picture size 3 x 20000 exceeds"},
+        {"TIFF of 6192 x 3078 under the square-LUT rule",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 6192}, {length_tag, type_long, 1, 3078}}), true, 300,
+         "Korvell error: A square LUT must be"},
+        {"TIFF without ImageLength", test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}}), false, 400, undecodable},
+        {"TIFF with ImageWidth twice",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {width_tag, type_long, 1, 100000}, {length_tag, type_long, 1, 4}}),
+         false, 400, undecodable},
+        {"TIFF ImageWidth as two values",
+         test::tiff_directory(true, entries{{width_tag, type_long, 2, 4}, {length_tag, type_long, 1, 4}}), false, 400, undecodable},
+        {"TIFF directory beyond the end",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}}, 4000), false, 400,
+         undecodable},
+        {"TIFF with more entries than bytes",
+         [] { auto b = test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}}); b[8] = 200; return b; }(),
+         false, 400, undecodable},
+        {"valid 16-bit PNG LUT", test::encoded(picture16, ".png"), true, 0, nullptr, picture16},
+        // Uncompressed: OpenCV writes float TIFF as lossy LogLuv by default.
+        {"valid float TIFF LUT", test::encoded(picture_float, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, 1}), true, 0,
+         nullptr, picture_float},
+    };
+    const auto load = [&](const untrusted_case& c, std::shared_ptr<TextureHolder>& texture) {
+        if (c.square_lut) {
+            CLutSquareInput input(queue());
+            const Error error = input.load(c.bytes);
+            texture = input.get_texture();
+            return error;
+        }
+        TextureInput input(queue(), PF::float32);
+        const Error error = input.load(c.bytes);
+        texture = input.get_texture();
+        return error;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TextureHolder> texture;
+        const Error error = load(c, texture);
+        EXPECT_EQ(error.value(), c.code) << error.message();
+        if (c.message) {
+            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->get_width(), 8u);
+        const auto texels = contents<float>(texture);
+        ASSERT_EQ(texels.size(), 8u * 8u * 4u);
+        // 16-bit values v become v / 65536 with alpha 65535 / 65536; floats stay, alpha 1.
+        const bool sixteen = c.source.depth() == CV_16U;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const float* t = &texels[static_cast<std::size_t>((y * 8 + x) * 4)];
+                for (int k = 0; k < 3; ++k) {
+                    const float v = sixteen ? c.source.at<cv::Vec3w>(y, x)[2 - k] / 65536.0f
+                                            : c.source.at<cv::Vec3f>(y, x)[2 - k];
+                    EXPECT_EQ(t[k], v) << x << "," << y << " channel " << k;
+                }
+                EXPECT_EQ(t[3], sixteen ? 65535.0f / 65536.0f : 1.0f);
+            }
+    }
+
+    // Refused pictures hold nothing: a host retries a failed profile on every render.
+    const std::size_t descriptors = test::open_descriptors();
+    for (int attempt = 0; attempt < 100; ++attempt)
+        for (const auto& c : cases) {
+            std::shared_ptr<TextureHolder> texture;
+            ASSERT_EQ(load(c, texture).value(), c.code) << c.name;
+        }
+    EXPECT_EQ(test::open_descriptors(), descriptors);
+}
+
+TEST_F(TextureInputTest, DecodeRefusesFromTheHeaderToo) {
+    TextureInput input(queue(), PF::uint8);
+    std::vector<std::uint8_t> pixels;
+    std::size_t width = 7, height = 7, channels = 7;
+    Error error = input.decode(test::png_claiming(100000, 3), pixels, width, height, channels);
+    EXPECT_EQ(error.value(), 400);
+    EXPECT_EQ(error.message(), "Korvell error: Picture size 100000 x 3 exceeds the limit of 16384 x 16384");
+    EXPECT_EQ(width, 0u);
+    error = input.decode(test::huge_ppm_header(), pixels, width, height, channels);
+    EXPECT_EQ(error.message(), "TextureInput: the image bytes are not a PNG or TIFF picture");
+    EXPECT_TRUE(pixels.empty());
+}
+
+// No PNG or TIFF decodes into two channels; the conversion still refuses such a picture.
+TEST_F(TextureInputTest, TwoChannelPictureIsNotConverted) {
+    impl::TextureInput input(queue(), PF::float32);
+    cv::Mat picture(2, 2, CV_8UC2, cv::Scalar(10, 255));
+    const Error error = input.convert(picture);
+    EXPECT_EQ(error.value(), 300);
+    EXPECT_EQ(error.message(), "Korvell error: Image channels depth is not supported");
 }
 
 TEST_F(TextureInputTest, RawLoadsPickTheTextureKindAndCheckLengths) {

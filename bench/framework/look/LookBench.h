@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,23 +15,11 @@
 
 namespace korvell::bench {
 
-/// An RGBA float frame with every colour channel in [0, 1], varying along both axes; made once
-/// per size.
+/// The colour frame of GpuBench.h, made once per size.
 inline const std::vector<float>& look_frame(std::size_t width, std::size_t height) {
     static std::map<std::pair<std::size_t, std::size_t>, std::vector<float>> frames;
     auto& frame = frames[{width, height}];
-    if (frame.empty()) {
-        frame.resize(width * height * 4);
-        for (std::size_t y = 0; y < height; ++y)
-            for (std::size_t x = 0; x < width; ++x) {
-                float* c = &frame[(y * width + x) * 4];
-                c[0] = static_cast<float>(x) / static_cast<float>(width - 1);
-                c[1] = static_cast<float>(y) / static_cast<float>(height - 1);
-                const float b = 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>(y);
-                c[2] = (b - std::floor(b / 97.0f) * 97.0f) / 97.0f;
-                c[3] = 1.0f;
-            }
-    }
+    if (frame.empty()) frame = colour_frame(width, height);
     return frame;
 }
 

@@ -35,21 +35,19 @@ float3 IMPsrgb2rgb(float3 c) { return srgb2rgb_transform_r3(c, kIMP_RGB2SRGB_Gam
 float3 IMPrgb2srgb(float3 c) { return rgb2srgb_transform_r3(c, kIMP_RGB2SRGB_Gamma); }
 
 float rec709_gamma22_to_rec709_linear_channel(float x) {
-    return x < 0.081f ? x / 4.5f : pow((x + 0.099f) / 1.099f, 1.0f / 0.45f);
+    return x < 0.081f ? x / 4.5f : krvl_pow_positive((x + 0.099f) / 1.099f, 1.0f / 0.45f);
 }
 
 float rec709_linear_to_rec709_gamma22_channel(float x) {
-    return x < 0.018f ? 4.5f * x : 1.099f * pow(x, 0.45f) - 0.099f;
+    return x < 0.018f ? 4.5f * x : 1.099f * krvl_pow_positive(x, 0.45f) - 0.099f;
 }
 
 float3 rec709_gamma22_to_rec709_linear(float3 c) {
-    return (float3)(rec709_gamma22_to_rec709_linear_channel(c.x), rec709_gamma22_to_rec709_linear_channel(c.y),
-                    rec709_gamma22_to_rec709_linear_channel(c.z));
+    return select(krvl_pow_positive((c + 0.099f) / 1.099f, 1.0f / 0.45f), c / 4.5f, isless(c, (float3)(0.081f)));
 }
 
 float3 rec709_linear_to_rec709_gamma22(float3 c) {
-    return (float3)(rec709_linear_to_rec709_gamma22_channel(c.x), rec709_linear_to_rec709_gamma22_channel(c.y),
-                    rec709_linear_to_rec709_gamma22_channel(c.z));
+    return select(1.099f * krvl_pow_positive(c, 0.45f) - 0.099f, 4.5f * c, isless(c, (float3)(0.018f)));
 }
 
 /// sRGB-encoded RGB to XYZ scaled so that white has Y = 100.

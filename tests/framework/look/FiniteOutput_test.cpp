@@ -1,10 +1,14 @@
 // HDR and negative input is normal: a frame of random values in [-0.5, 4] in every channel, with
-// a few extreme finite values, through each tone kernel, at its defaults and at settings that
-// reach its edge cases, gives finite values only.
+// a few extreme finite values, through each tone kernel and each glow or fringe kernel, at its
+// defaults and at settings that reach its edge cases, gives finite values only.
+#include "framework/look/CAReductionKernel.h"
 #include "framework/look/ColorHeadKernel.h"
+#include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
 #include "framework/look/FilmSaturationKernel.h"
+#include "framework/look/HalationBloomMixer.h"
+#include "framework/look/HalationKernel.h"
 #include "framework/look/OutputBlendKernel.h"
 #include "framework/look/WBKernel.h"
 
@@ -53,6 +57,27 @@ State edge_state() {
     state.print_options.toning.midtones.value = 100.0f;
     state.print_options.toning.highlights.value = 100.0f;
     state.output.opacity.value = 40.0f;
+    state.input.ca_reduction.amount.value = 100.0f;
+    state.input.ca_reduction.details.value = 100.0f;
+    auto& h = state.halation_options;
+    h.enabled = true;
+    h.exposure.low.value = 100.0f;
+    h.exposure.high.value = 0.0f;
+    h.local_diffusion.value = 100.0f;
+    h.power.value = 100.0f;
+    h.smoothness.value = 100.0f;
+    h.blue_compensation.value = 100.0f;
+    h.global_diffusion.value = 100.0f;
+    h.opacity.value = 100.0f;
+    auto& b = state.bloom_options;
+    b.enabled = true;
+    b.lights_mask_level.value = 0.0f;
+    b.bloom.thresholds.upper_value = 100.0f;
+    b.bloom.diffusion_amount.value = 100.0f;
+    b.bloom.brightness_amplify.value = 100.0f;
+    b.falloff.value = 100.0f;
+    b.saturation.value = 0.0f;
+    b.impact.value = 100.0f;
     return state;
 }
 
@@ -82,12 +107,19 @@ TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
          [&](const void* queue, const State& state, test::frame& f) -> std::unique_ptr<Kernel> {
              return std::make_unique<OutputBlendKernel>(queue, state, unprocessed, f.source, f.destination, true, "");
          }},
+        {"chromatic-aberration reduction", maker<CAReductionKernel>()},
+        {"halation", maker<HalationKernel>()},
+        {"bloom", maker<FilmBloomKernel>()},
+        {"halation and bloom", maker<HalationBloomMixer>()},
     };
     State density = edge_state();
     density.print_options.color_head.preserve_density = true;
     density.expand.value.mode = 1; // Luminosity
+    State mask_views = edge_state();
+    mask_views.halation_options.mask_view.mode = true;
+    mask_views.bloom_options.mask_view.mode = true;
     const std::pair<const char*, State> states[] = {
-        {"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}};
+        {"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}, {"mask views", mask_views}};
     test::frame f(queue(), width, height, pixels);
     for (const auto& k : kernels)
         for (const auto& [state_name, state] : states) {

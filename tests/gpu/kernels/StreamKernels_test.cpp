@@ -6,18 +6,24 @@
 #include "gpu/Kernel.h"
 #include "tests/gpu/ClutTestSupport.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/HostStream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace korvell {
 namespace {
 
 using test::download;
+using test::gamma_forward;
+using test::gamma_inverse;
 using test::GpuTest;
+using test::log_forward;
+using test::log_inverse;
+using test::logc_log;
+using test::rec709_gamma;
 using test::upload;
 
 enum : std::int32_t { Forward = 0, Inverse = 1, None = 2 };
@@ -25,52 +31,6 @@ enum : std::int32_t { Forward = 0, Inverse = 1, None = 2 };
 // The host records are bound as raw bytes: they must have the kernel's layout.
 static_assert(sizeof(KRVL_GammaParameters) == 28);
 static_assert(sizeof(KRVL_LogParameters) == 44);
-
-/// Rec. 709 style gamma: linear toe 4.5 below 0.018, 1.099 x^0.45 - 0.099 above.
-KRVL_GammaParameters rec709_gamma() {
-    KRVL_GammaParameters p;
-    p.enabled = 1;
-    p.base = 0.45f;
-    p.lin_side_break = 0.018f;
-    p.lin_side_coeff = 4.5f;
-    p.lin_side_offset = 0.099f;
-    p.lin_side_slope = 1.099f;
-    p.gamma_side_break = 0.081f;
-    return p;
-}
-
-/// A LogC-like log curve: c log10(a x + b) + d above the cut, e x + f below it.
-KRVL_LogParameters logc_log() {
-    KRVL_LogParameters p;
-    p.enabled = 1;
-    p.base = 10.0f;
-    p.log2_base = std::log2(10.0f);
-    p.log_side_slope = 0.247190f;
-    p.log_side_offset = 0.385537f;
-    p.lin_side_slope = 5.555556f;
-    p.lin_side_offset = 0.052272f;
-    p.lin_side_break = 0.010591f;
-    p.linear_slope = 5.367655f;
-    p.linear_offset = 0.092809f;
-    p.log_side_break = p.linear_slope * p.lin_side_break + p.linear_offset;
-    return p;
-}
-
-float gamma_forward(float x, const KRVL_GammaParameters& p) {
-    return x < p.lin_side_break ? x * p.lin_side_coeff : p.lin_side_slope * std::pow(x, p.base) - p.lin_side_offset;
-}
-float gamma_inverse(float x, const KRVL_GammaParameters& p) {
-    return x < p.gamma_side_break ? x / p.lin_side_coeff : std::pow((x + p.lin_side_offset) / p.lin_side_slope, 1.0f / p.base);
-}
-float log_forward(float x, const KRVL_LogParameters& p) {
-    if (x < p.log_side_break) return (x - p.linear_offset) / p.linear_slope;
-    return (std::exp2((x - p.log_side_offset) * p.log2_base / p.log_side_slope) - p.lin_side_offset) / p.lin_side_slope;
-}
-float log_inverse(float x, const KRVL_LogParameters& p) {
-    if (x < p.lin_side_break) return p.linear_slope * x + p.linear_offset;
-    return std::log2(std::max(FLT_MIN, x * p.lin_side_slope + p.lin_side_offset)) * p.log_side_slope / p.log2_base +
-           p.log_side_offset;
-}
 
 struct stream_run {
     KRVL_GammaParameters gamma{};

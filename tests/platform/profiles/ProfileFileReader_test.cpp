@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +167,82 @@ TEST_F(ProfileFiles, BrokenOrStaleCacheIsRebuilt) {
         ASSERT_TRUE(cached);
         EXPECT_EQ(cached->luts, expected);
     }
+}
+
+// Numbers in a ".meta" file that its integer fields cannot hold exactly are damage: the cache is
+// ignored, never converted, and the profile is read from its source, which rewrites the cache.
+TEST_F(ProfileFiles, CacheNumbersThatAreNotExactIntegersAreIgnored) {
+    using json = nlohmann::json;
+    struct number_field {
+        const char* name;
+        bool film;
+        json& (*at)(json& meta);
+    };
+    const number_field fields[] = {
+        {"camera source size", false, [](json& m) -> json& { return m["source"]["size"]; }},
+        {"camera source mtime_ns", false, [](json& m) -> json& { return m["source"]["mtime_ns"]; }},
+        {"camera lut_hashes[0]", false, [](json& m) -> json& { return m["lut_hashes"][0]; }},
+        {"film source size", true, [](json& m) -> json& { return m["source"]["size"]; }},
+        {"film source mtime_ns", true, [](json& m) -> json& { return m["source"]["mtime_ns"]; }},
+        {"film lut_count", true, [](json& m) -> json& { return m["lut_count"]; }},
+        {"film lut_hashes[2]", true, [](json& m) -> json& { return m["lut_hashes"][2]; }},
+    };
+    // nullptr: the cache as written, which shows that the marked caption comes from the cache.
+    const char* const numbers[] = {nullptr, "1e99", "-1", "1.5", "18446744073709551616"};
+    const std::string camera = clut(), film = mlut();
+    const auto read = [&](bool is_film, std::string& caption) {
+        const std::string prefix(is_film ? mlut_attribute_prefix : clut_attribute_prefix);
+        if (is_film) {
+            const auto file = read_mlut_file(film, profile_key(), cache, false);
+            if (!file) return std::vector<std::vector<std::uint8_t>>{};
+            caption = file->attributes.at(prefix + "nscaption").to_string();
+            return file->luts;
+        }
+        const auto file = read_clut_file(camera, profile_key(), cache, false);
+        if (!file) return std::vector<std::vector<std::uint8_t>>{};
+        caption = file->attributes.at(prefix + "nscaption").to_string();
+        return std::vector<std::vector<std::uint8_t>>{file->lut};
+    };
+    for (const auto& field : fields)
+        for (const char* number : numbers) {
+            SCOPED_TRACE(std::string(field.name) + " = " + (number ? number : "as written"));
+            const std::string base = profile_cache_base(cache, field.film ? film : camera, field.film);
+            std::string caption;
+            const auto source_luts = read(field.film, caption); // makes sure the cache is there
+            ASSERT_FALSE(source_luts.empty());
+            const std::string source_caption = field.film ? "Kodak 2383" : "ARRI LogC3";
+
+            auto meta = json::parse(test::read_file(base + ".meta"));
+            for (auto& entry : meta["meta"])
+                if (entry["key"].get<std::string>().ends_with("nscaption")) entry["value"] = "from cache";
+            if (number) field.at(meta) = "@number@";
+            std::string text = meta.dump();
+            if (number) text.replace(text.find("\"@number@\""), 10, number);
+            test::write_file(base + ".meta", text);
+
+            EXPECT_EQ(read(field.film, caption), source_luts);
+            EXPECT_EQ(caption, number ? source_caption : "from cache");
+            if (number) {
+                auto rewritten = json::parse(test::read_file(base + ".meta"));
+                EXPECT_TRUE(field.at(rewritten).is_number_unsigned()) << rewritten.dump();
+            }
+        }
+}
+
+// A source file stamped outside the nanosecond range of 64 bits is read every time, not cached.
+TEST_F(ProfileFiles, SourceTimeBeyondNanosecondsIsReadWithoutCache) {
+    const auto path = clut();
+    const timespec times[2] = {{0, UTIME_OMIT}, {10'000'000'000, 0}}; // the year 2286
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_EQ(info.st_mtim.tv_sec, 10'000'000'000) << "the file system keeps no such time";
+    for (int i = 0; i < 2; ++i) {
+        const auto file = read_clut_file(path, profile_key(), cache, false);
+        ASSERT_TRUE(file) << file.error().text;
+        EXPECT_EQ(file->lut, identity);
+    }
+    EXPECT_TRUE(fs::is_empty(cache));
 }
 
 TEST_F(ProfileFiles, BadInputGivesErrorsAndLogs) {

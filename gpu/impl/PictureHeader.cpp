@@ -1,0 +1,86 @@
+#include "gpu/impl/PictureHeader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace korvell::impl {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 4> tiff_little{'I', 'I', 42, 0};
+constexpr std::array<std::uint8_t, 4> tiff_big{'M', 'M', 0, 42};
+
+template <std::size_t N>
+bool starts_with(const std::uint8_t* bytes, std::size_t length, const std::array<std::uint8_t, N>& prefix) {
+    return length >= N && std::equal(prefix.begin(), prefix.end(), bytes);
+}
+
+std::uint32_t big_endian(const std::uint8_t* at, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | at[i];
+    return value;
+}
+
+std::uint32_t little_endian(const std::uint8_t* at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+
+std::optional<picture_header> read_png(const std::uint8_t* bytes, std::size_t length) {
+    // Signature, then the IHDR chunk: length 13, type, width, height, five one-byte fields, CRC.
+    constexpr std::size_t ihdr_end = 8 + 4 + 4 + 13 + 4;
+    if (length < ihdr_end || big_endian(bytes + 8, 4) != 13 || !std::equal(bytes + 12, bytes + 16, "IHDR"))
+        return std::nullopt;
+    const std::uint32_t width = big_endian(bytes + 16, 4), height = big_endian(bytes + 20, 4);
+    // PNG sizes are 31-bit and never 0.
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return std::nullopt;
+    return picture_header{picture_format::png, width, height};
+}
+
+std::optional<picture_header> read_tiff(const std::uint8_t* bytes, std::size_t length) {
+    const bool little = bytes[0] == 'I';
+    const auto number = [&](std::size_t at, int count) {
+        return little ? little_endian(bytes + at, count) : big_endian(bytes + at, count);
+    };
+    if (length < 8) return std::nullopt;
+    const std::size_t directory = number(4, 4);
+    if (directory < 8 || directory > length || length - directory < 2) return std::nullopt;
+    const std::size_t entries = number(directory, 2);
+    if ((length - directory - 2) / 12 < entries) return std::nullopt;
+
+    constexpr std::uint32_t image_width = 256, image_length = 257;
+    constexpr std::uint32_t type_short = 3, type_long = 4;
+    std::optional<std::uint32_t> width, height;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        const std::uint32_t tag = number(entry, 2), type = number(entry + 2, 2), count = number(entry + 4, 4);
+        if (tag != image_width && tag != image_length) continue;
+        auto& field = tag == image_width ? width : height;
+        // libtiff keeps the first of repeated tags; a repeat is refused so that no reading of the
+        // directory can disagree with this one. Other value types are refused too.
+        if (field || count != 1 || (type != type_short && type != type_long)) return std::nullopt;
+        // A value of one SHORT or LONG sits at the start of the entry's four value bytes.
+        field = number(entry + 8, type == type_short ? 2 : 4);
+    }
+    if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
+    return picture_header{picture_format::tiff, *width, *height};
+}
+
+} // namespace
+
+std::optional<picture_format> picture_format_of(const std::uint8_t* bytes, std::size_t length) {
+    if (!bytes) return std::nullopt;
+    if (starts_with(bytes, length, png_signature)) return picture_format::png;
+    if (starts_with(bytes, length, tiff_little) || starts_with(bytes, length, tiff_big)) return picture_format::tiff;
+    return std::nullopt;
+}
+
+std::optional<picture_header> read_picture_header(const std::uint8_t* bytes, std::size_t length) {
+    const auto format = picture_format_of(bytes, length);
+    if (!format) return std::nullopt;
+    return *format == picture_format::png ? read_png(bytes, length) : read_tiff(bytes, length);
+}
+
+} // namespace korvell::impl

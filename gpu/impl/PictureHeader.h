@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace korvell::impl {
+
+/// The encodings a texture is decoded from: PNG (every built-in picture and LUT picture) and TIFF
+/// (16-bit and float LUT pictures). Bytes in any other encoding never reach a decoder: profile
+/// files are untrusted, and OpenCV would hand them to whichever of its many decoders claims them.
+enum class picture_format { png, tiff };
+
+/// A picture's size as its header states it, read without decoding anything.
+struct picture_header {
+    picture_format format = picture_format::png;
+    std::size_t width = 0;
+    std::size_t height = 0;
+};
+
+/// The encoding named by the signature at the start of `bytes`; nothing for any other encoding.
+/// TIFF is the classic form only (not BigTIFF).
+std::optional<picture_format> picture_format_of(const std::uint8_t* bytes, std::size_t length);
+
+/// PNG: the IHDR chunk, which must come first. TIFF: ImageWidth and ImageLength of the first
+/// directory, which is the page OpenCV decodes. Nothing when the signature is not one of ours,
+/// or the header is cut short, damaged or states an empty size.
+std::optional<picture_header> read_picture_header(const std::uint8_t* bytes, std::size_t length);
+
+} // namespace korvell::impl
