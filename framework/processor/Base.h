@@ -8,11 +8,21 @@
 
 namespace korvell {
 
+class CAReductionKernel;
+class CameraProfileKernel;
 class ColorHeadKernel;
+class FilmBloomKernel;
 class FilmCompression;
 class FilmExpandKernel;
+class FilmNormalizeKernel;
 class FilmPrintKernel;
+class FilmPrintProfileKernel;
+class FilmProfileKernel;
 class FilmSaturationKernel;
+class HalationBloomMixer;
+class HalationKernel;
+class SourceBoost;
+class StreamTransform;
 class TextureHolder;
 class VignetteKernel;
 class WBKernel;
@@ -30,17 +40,15 @@ namespace processor {
 /// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
 /// colour head, film damage, saturation, output transform.
 ///
-/// Wired so far: white balance, film compression, vignette, film print, expand, colour head and
-/// saturation. Still to wire as their kernel classes land (members, construction rows, update
-/// rows and the overscan listeners): StreamTransform (input, output and Cineon print-log
-/// transforms), SourceBoost, CameraProfileKernel, CAReductionKernel, HalationBloomMixer,
-/// HalationKernel, FilmBloomKernel, OverscanKernel (with the listeners of film damage, the
-/// halation-bloom step, film grain and colour head), FilmGrainKernel, ScanGrainKernel,
-/// FilmNormalizeKernel, FilmProfileKernel, FilmPrintProfileKernel, FilmDamageKernel.
+/// Still to wire as their kernel classes land (members, construction rows, update rows): the
+/// OverscanKernel, made right after film compression together with the FilmDamageKernel, with the
+/// overscan listeners of film damage, the halation-bloom step, film grain and colour head in that
+/// order; FilmGrainKernel and ScanGrainKernel; FilmDamageKernel. Everything else is wired.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
-/// a kernel that reads other pixels must work from a copy of its source when the two are one
-/// texture (as GateWeaveKernel does). No locks: one thread builds, updates and runs a Base.
+/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer) work from a copy
+/// of their source when the two are one texture. No locks: one thread builds, updates and runs a
+/// Base.
 class Base : public Filter {
 public:
     /// Kernels are made with empty textures (the chain hands them theirs at every run). Kernel
@@ -62,10 +70,27 @@ public:
     static bool conversion_needed(const State& state);
     /// The input is the camera source (type 30) and the camera profile is enabled.
     static bool camera_on(const State& state);
+    /// Whether the film-normalize step runs: with the print medium "linear" when the film is on;
+    /// otherwise, when the film profile asks for normalizing, when the film or the print is on.
+    static bool normalize_on(const State& state);
 
     /// The kernels; empty when the State did not have the tool.
+    const std::shared_ptr<StreamTransform>& input_transform() const { return input_transform_; }
+    const std::shared_ptr<StreamTransform>& output_transform() const { return output_transform_; }
+    const std::shared_ptr<StreamTransform>& cineon_print_log_transform() const { return cineon_print_log_transform_; }
+    const std::shared_ptr<SourceBoost>& source_boost_kernel() const { return source_boost_kernel_; }
     const std::shared_ptr<FilmCompression>& film_compression_kernel() const { return film_compression_kernel_; }
+    const std::shared_ptr<CameraProfileKernel>& camera_profile_kernel() const { return camera_profile_kernel_; }
+    const std::shared_ptr<CAReductionKernel>& ca_reduction_kernel() const { return ca_reduction_kernel_; }
     const std::shared_ptr<WBKernel>& white_balance_kernel() const { return white_balance_kernel_; }
+    const std::shared_ptr<HalationKernel>& halation_kernel() const { return halation_kernel_; }
+    const std::shared_ptr<FilmBloomKernel>& bloom_kernel() const { return bloom_kernel_; }
+    const std::shared_ptr<HalationBloomMixer>& halation_bloom_mixer() const { return halation_bloom_mixer_; }
+    const std::shared_ptr<FilmNormalizeKernel>& film_normalize_kernel() const { return film_normalize_kernel_; }
+    const std::shared_ptr<FilmProfileKernel>& film_profile_kernel() const { return film_profile_kernel_; }
+    const std::shared_ptr<FilmPrintProfileKernel>& film_print_profile_kernel() const {
+        return film_print_profile_kernel_;
+    }
     const std::shared_ptr<FilmExpandKernel>& film_expand_kernel() const { return film_expand_kernel_; }
     const std::shared_ptr<FilmPrintKernel>& film_print_kernel() const { return film_print_kernel_; }
     const std::shared_ptr<FilmSaturationKernel>& film_saturation_kernel() const { return film_saturation_kernel_; }
@@ -73,8 +98,20 @@ public:
     const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
 
 private:
+    std::shared_ptr<StreamTransform> input_transform_;
+    std::shared_ptr<StreamTransform> output_transform_;
+    std::shared_ptr<StreamTransform> cineon_print_log_transform_;
+    std::shared_ptr<SourceBoost> source_boost_kernel_;
     std::shared_ptr<FilmCompression> film_compression_kernel_;
+    std::shared_ptr<CameraProfileKernel> camera_profile_kernel_;
+    std::shared_ptr<CAReductionKernel> ca_reduction_kernel_;
     std::shared_ptr<WBKernel> white_balance_kernel_;
+    std::shared_ptr<HalationKernel> halation_kernel_;
+    std::shared_ptr<FilmBloomKernel> bloom_kernel_;
+    std::shared_ptr<HalationBloomMixer> halation_bloom_mixer_;
+    std::shared_ptr<FilmNormalizeKernel> film_normalize_kernel_;
+    std::shared_ptr<FilmProfileKernel> film_profile_kernel_;
+    std::shared_ptr<FilmPrintProfileKernel> film_print_profile_kernel_;
     std::shared_ptr<FilmExpandKernel> film_expand_kernel_;
     std::shared_ptr<FilmPrintKernel> film_print_kernel_;
     std::shared_ptr<FilmSaturationKernel> film_saturation_kernel_;
