@@ -3,7 +3,6 @@
 #include "core/DebugLog.h"
 #include "gpu/Function.h"
 #include "gpu/TexturePool.h"
-#include "gpu/opencl/TextureHolder.h"
 
 #include <cmath>
 #include <stdexcept>

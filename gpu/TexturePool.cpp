@@ -1,16 +1,19 @@
 #include "gpu/TexturePool.h"
 
+#include "gpu/TextureStorage.h"
+#include "gpu/opencl/TextureBuffer.h"
 #include "gpu/opencl/TextureHolder.h"
 
 namespace korvell {
 
 namespace {
 
-/// Everything that decides a pooled image. The queue and context pointers stay valid while an
-/// entry exists: the image keeps its own references to both.
+/// Everything that decides a pooled texture. The queue and context pointers stay valid while an
+/// entry exists: the texture keeps its own references to both.
 struct texture_key {
     const void* queue = nullptr;
     const void* context = nullptr;
+    TextureStorage storage = TextureStorage::image;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     std::uint64_t depth = 0;
@@ -22,9 +25,9 @@ struct texture_key {
     bool operator==(const texture_key&) const = default;
 };
 
-using pool_type = ResourcePool<texture_key, opencl::TextureHolder>;
+using pool_type = ResourcePool<texture_key, opencl::TextureObject>;
 
-/// The queue's context, or null when the queue cannot take pooled images (no queue, a queue
+/// The queue's context, or null when the queue cannot take pooled textures (no queue, a queue
 /// that cannot be asked, an out-of-order queue whose earlier reads may run after a new write).
 cl_context poolable_context(const void* command_queue) {
     auto* queue = static_cast<cl_command_queue>(const_cast<void*>(command_queue));
@@ -42,7 +45,7 @@ cl_context poolable_context(const void* command_queue) {
 
 struct texture_pool::impl {
     pool_type pool{ResourcePoolLimits{},
-                   [](const opencl::TextureHolder& texture) { return !texture.used_on_other_queues(); }};
+                   [](const opencl::TextureObject& texture) { return !texture.used_on_other_queues(); }};
 };
 
 texture_pool::texture_pool() : impl_(std::make_unique<impl>()) {}
@@ -51,24 +54,30 @@ texture_pool::~texture_pool() = default;
 
 std::shared_ptr<TextureHolder> texture_pool::make(const void* command_queue, const TextureDesc& desc,
                                                   const float* from_memory, bool is_device_memory) {
+    const TextureStorage storage = texture_storage(command_queue);
+    const auto create = [&](const float* contents) -> std::unique_ptr<opencl::TextureObject> {
+        if (storage == TextureStorage::buffer)
+            return std::make_unique<opencl::TextureBuffer>(command_queue, desc, contents, is_device_memory);
+        return std::make_unique<opencl::TextureHolder>(command_queue, desc, contents, is_device_memory);
+    };
     const cl_context context = poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
-    if (!context) return std::make_shared<opencl::TextureHolder>(command_queue, desc, from_memory, is_device_memory);
+    if (!context) return std::shared_ptr<TextureHolder>(create(from_memory));
 
-    const texture_key key{command_queue, context,   desc.width, desc.height,   desc.depth,
+    const texture_key key{command_queue, context,   storage,           desc.width, desc.height, desc.depth,
                           desc.channels, desc.pixel_format, desc.type, desc.mem_flags};
     const std::uint64_t bytes =
         desc.width * desc.height * desc.depth * desc.channels * TextureDesc::bytes_per_component(desc.pixel_format);
-    const auto create = [&] { return std::make_unique<opencl::TextureHolder>(command_queue, desc, nullptr, false); };
+    const auto empty = [&] { return create(nullptr); };
 
-    std::pair<std::shared_ptr<opencl::TextureHolder>, bool> got;
+    std::pair<std::shared_ptr<opencl::TextureObject>, bool> got;
     try {
-        got = impl_->pool.acquire(key, bytes, create);
+        got = impl_->pool.acquire(key, bytes, empty);
     } catch (const opencl::allocation_error&) {
-        // Idle images may be what fills the device.
+        // Idle textures may be what fills the device.
         if (impl_->pool.stats().idle_count == 0) throw;
         impl_->pool.clear();
-        got = impl_->pool.acquire(key, bytes, create);
+        got = impl_->pool.acquire(key, bytes, empty);
     }
     if (got.second) got.first->relabel(desc.label);
     got.first->fill(from_memory, is_device_memory);

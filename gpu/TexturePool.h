@@ -12,11 +12,11 @@ class TextureHolder;
 
 /// The process-wide pool beneath TextureHolder::Make. A texture whose last owner lets go waits
 /// idle for the next request of an equal description (sizes, channels, pixel format, type and
-/// memory flags: the label does not count) on the same command queue and context, so frame after
-/// frame the same images serve instead of fresh allocations. Re-use stays on one in-order queue,
-/// whose earlier work on the image runs first; images that kernels of other queues were given,
-/// and images of out-of-order queues, are released normally. Bounded by count and bytes (least
-/// recently handed back released first) and locked.
+/// memory flags: the label does not count) on the same command queue, context and texture
+/// storage, so frame after frame the same device memory serves instead of fresh allocations.
+/// Re-use stays on one in-order queue, whose earlier work on the texture runs first; textures
+/// that kernels of other queues were given, and textures of out-of-order queues, are released
+/// normally. Bounded by count and bytes (least recently handed back released first) and locked.
 class texture_pool {
 public:
     using Limits = ResourcePoolLimits;

@@ -3,7 +3,7 @@
 #include "gpu/MemoryHolder.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/impl/Function.h"
-#include "gpu/opencl/TextureHolder.h"
+#include "gpu/opencl/TextureBuffer.h"
 
 #include <stdexcept>
 #include <string>
@@ -45,19 +45,25 @@ void CommandEncoder::set(const std::shared_ptr<MemoryHolder>& buffer, std::uint3
                                  " the memory object at index: " + std::to_string(index));
 }
 
-void CommandEncoder::set(const std::shared_ptr<korvell::TextureHolder>& texture, std::uint32_t index) {
+void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uint32_t index) {
     if (!kernel_) throw std::runtime_error("Unable to pass texture to null kernel " + name());
-    const void* memory = texture ? static_cast<const korvell::TextureHolder&>(*texture).get_memory() : nullptr;
+    const void* memory = texture ? static_cast<const TextureHolder&>(*texture).get_memory() : nullptr;
     const cl_mem handle = static_cast<cl_mem>(const_cast<void*>(memory));
     if (!handle)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the memory object at index: " + std::to_string(index));
+    // The program reads textures in one storage only; the other one's bytes would be misread.
+    const bool buffer = dynamic_cast<const TextureBuffer*>(texture.get()) != nullptr;
+    if (buffer != (function_.storage == TextureStorage::buffer))
+        throw std::runtime_error("Unable to pass to kernel " + name() + " the texture at index: " +
+                                 std::to_string(index) + ": it is stored as " + (buffer ? "a buffer" : "an image") +
+                                 ", the kernel reads " + (buffer ? "images" : "buffers"));
     if (clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the texture buffer at index: " + std::to_string(index));
-    // The texture pool re-uses an image only on the queue that used it.
-    if (const auto* image = dynamic_cast<const TextureHolder*>(texture.get()))
-        image->note_use_on(function_.context().queue());
+    // The texture pool re-uses a texture only on the queue that used it.
+    if (const auto* object = dynamic_cast<const TextureObject*>(texture.get()))
+        object->note_use_on(function_.context().queue());
 }
 
 } // namespace korvell::opencl

@@ -6,6 +6,8 @@
 #include "gpu/KernelProgram.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/gpu_device_cache.h"
+#include "gpu/opencl/Context.h"
+#include "gpu/opencl/Handle.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,25 @@ inline TextureDesc desc_2d(std::size_t width, std::size_t height,
 inline std::shared_ptr<TextureHolder> upload(const void* queue, std::size_t width, std::size_t height,
                                              const std::vector<float>& pixels) {
     return TextureHolder::Make(queue, desc_2d(width, height), pixels.data(), false);
+}
+
+/// An RGBA float OpenCL image of its own (2D, or 3D for a depth above 1), whatever the storage of
+/// the queue's textures: a host's device image, filled from `pixels` when given.
+inline opencl::mem_handle device_image(const void* queue, std::size_t width, std::size_t height, std::size_t depth,
+                                       const std::vector<float>& pixels = {}) {
+    const opencl::Context context(queue);
+    const cl_image_format format{CL_RGBA, CL_FLOAT};
+    cl_image_desc desc{};
+    desc.image_type = depth > 1 ? CL_MEM_OBJECT_IMAGE3D : CL_MEM_OBJECT_IMAGE2D;
+    desc.image_width = width;
+    desc.image_height = height;
+    desc.image_depth = depth;
+    cl_int status = CL_SUCCESS;
+    opencl::mem_handle image(clCreateImage(context.context.get(),
+                                           CL_MEM_READ_WRITE | (pixels.empty() ? 0 : CL_MEM_COPY_HOST_PTR), &format,
+                                           &desc, pixels.empty() ? nullptr : const_cast<float*>(pixels.data()), &status));
+    EXPECT_EQ(status, CL_SUCCESS);
+    return image;
 }
 
 /// The whole float32 texture, read after everything queued before has finished.
