@@ -21,9 +21,10 @@ namespace processor {
 /// tools whose tool-present flag the State has; `update` switches the steps from the tools'
 /// `enabled` flags.
 ///
-/// Wired so far: output blend and gate weave. Still to wire as their kernel classes land:
-/// StreamTransform (inverse and forward transforms around the monitors), FalseColorsKernel and
-/// ClippingColorsKernel.
+/// Wired so far: output blend and gate weave. Still to wire once FalseColorsKernel and
+/// ClippingColorsKernel land: the monitors' step, the inverse and forward StreamTransform of
+/// `input.space` around the two monitors (the transforms are made only with a monitor and follow
+/// its switches, so they go in together).
 ///
 /// The gate weave reads other pixels: run in place behind another step, it works from a copy of
 /// its source (GateWeaveKernel does so). No locks: one thread builds, updates and runs a Post.
