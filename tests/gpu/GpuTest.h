@@ -38,15 +38,33 @@ inline const bool gpu_test_environment = [] {
     return true;
 }();
 
+/// The shared queue once made (null before).
+inline void*& shared_queue_slot() {
+    static void* queue = nullptr;
+    return queue;
+}
+
 /// A command queue lent by the process's device cache, shared by every test of the program.
 inline void* shared_queue() {
     static void* queue = [] {
         auto& cache = gpu_device_cache_instance();
         const auto devices = cache.get_default_device_list();
-        return devices.empty() ? nullptr : cache.get_command_queue(get_device_id(devices.front()));
+        return shared_queue_slot() =
+                   devices.empty() ? nullptr : cache.get_command_queue(get_device_id(devices.front()));
     }();
     return queue;
 }
+
+/// Drains the shared queue after the last test: PoCL compiles work-group variants on its own
+/// threads, and one still compiling when the process exits aborts in LLVM's teardown.
+class FinishSharedQueue : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (void* queue = shared_queue_slot()) clFinish(static_cast<cl_command_queue>(queue));
+    }
+};
+inline const bool finish_shared_queue_registered =
+    (::testing::AddGlobalTestEnvironment(new FinishSharedQueue), true);
 
 class GpuTest : public ::testing::Test {
 protected:

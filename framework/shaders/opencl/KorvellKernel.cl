@@ -38,3 +38,8 @@
 #include "framework/shaders/shared/ColorHead.h"
 #include "framework/shaders/shared/FilmSaturation.h"
 #include "framework/shaders/shared/OutputBlend.h"
+#include "framework/shaders/shared/FilmGrain.h"
+#include "framework/shaders/shared/ScanGrain.h"
+#include "framework/shaders/shared/FalseColor.h"
+#include "framework/shaders/shared/ClippingColors.h"
+#include "framework/shaders/shared/ColorChecker.h"

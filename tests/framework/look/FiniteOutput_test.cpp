@@ -6,10 +6,12 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
 #include "framework/look/OutputBlendKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/WBKernel.h"
 
 #include "tests/framework/look/LookKernelTest.h"
@@ -31,6 +33,20 @@ template <typename K>
 make_kernel maker() {
     return [](const void* queue, const State& state, test::frame& f) {
         return std::make_unique<K>(queue, state, f.source, f.destination, true, "");
+    };
+}
+
+/// A grain kernel with a canvas twice the frame, softening it and with its amounts up.
+template <typename K>
+make_kernel grain_maker() {
+    return [](const void* queue, const State& state, test::frame& f) {
+        State grain = state;
+        grain.grain_options.canvas_size = {2.0f * static_cast<float>(f.width), 2.0f * static_cast<float>(f.height)};
+        grain.grain_options.resolution_factor.value = 0.0f;
+        grain.grain_options.amount.value = 100.0f;
+        grain.grain_options.shadows.value = 100.0f;
+        grain.grain_options.highlights.value = 100.0f;
+        return std::make_unique<K>(queue, grain, f.source, f.destination, true, "");
     };
 }
 
@@ -103,6 +119,8 @@ TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
         {"expand", maker<FilmExpandKernel>()},
         {"saturation", maker<FilmSaturationKernel>()},
         {"colour head", maker<ColorHeadKernel>()},
+        {"film grain", grain_maker<FilmGrainKernel>()},
+        {"scan grain", grain_maker<ScanGrainKernel>()},
         {"output blend",
          [&](const void* queue, const State& state, test::frame& f) -> std::unique_ptr<Kernel> {
              return std::make_unique<OutputBlendKernel>(queue, state, unprocessed, f.source, f.destination, true, "");
