@@ -15,4 +15,8 @@ std::shared_ptr<void> queue_for_memory(const void* memory_object);
 /// Releases every idle queue.
 void clear_queues_for_memory();
 
+/// Waits until every command of the queue has finished. Throws std::runtime_error when the queue
+/// reports a failure.
+void finish_queue(const void* command_queue);
+
 } // namespace korvell

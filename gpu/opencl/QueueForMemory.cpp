@@ -81,6 +81,10 @@ std::shared_ptr<void> queue_for_memory(const void* memory_object) {
     });
 }
 
+void finish_queue(const void* command_queue) {
+    check(clFinish(static_cast<cl_command_queue>(const_cast<void*>(command_queue))), "clFinish");
+}
+
 void clear_queues_for_memory() {
     std::list<idle_queue> released;
     {

@@ -166,6 +166,9 @@ void Processor::postProcess() {
                                         _renderWindow, on_device_, state_.input.precision_half, download_kernel_,
                                         download_wait_, "");
     }
+    // Buffer-object copies are only enqueued: the frame is the host's when the action returns,
+    // and a failure on the device fails this frame.
+    if (on_device_) finish_queue(queue_);
     written_ = true;
     upload_.reset();
     destination_.reset();
