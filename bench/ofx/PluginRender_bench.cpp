@@ -14,7 +14,7 @@
 #include "gpu/RgbaFromTexture.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/gpu_device_cache.h"
-#include "ofx/plugin/ToolPresence.h"
+#include "framework/processor/FeatureState.h"
 #include "tests/ofx/plugin/PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -203,8 +203,10 @@ void BM_part_download(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes(state)));
 }
 
-/// The film chain of this build's default State, until the queue has finished (read back of one
-/// pixel row, blocking).
+/// The film chain until the queue has finished (read back of one pixel row, blocking), for the
+/// State the plug-in renders with while its panels are empty (look 0: this build's tools present,
+/// records at their defaults) and for this build's look with every panel at its defaults (look
+/// 1: print, colour head, film breath, gate weave, film damage and overscan on).
 void BM_part_film_chain(benchmark::State& state) {
     const Frame source = bench_frame(state);
     korvell::Rgba2Texture in(part_queue(), source.pixels.data(), static_cast<std::size_t>(source.width),
@@ -212,7 +214,8 @@ void BM_part_film_chain(benchmark::State& state) {
                              "");
     const auto destination = korvell::TextureHolder::Make(part_queue(), in.get_texture()->get_desc());
     korvell::State look;
-    korvell::ofx::write_tool_presence(look, 0x30d000);
+    if (state.range(2) == 0) korvell::processor::write_tool_present_flags(look, 0x30d000);
+    else look = korvell::processor::build_state();
     std::vector<float> row(static_cast<std::size_t>(source.width) * 4);
     korvell::FrameRows first_row;
     first_row.data = row.data();
@@ -230,7 +233,14 @@ void BM_part_film_chain(benchmark::State& state) {
 BENCHMARK(BM_memcpy_two_passes)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_opencv_copy)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_part_upload)->Apply(sizes)->UseRealTime();
-BENCHMARK(BM_part_film_chain)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_part_film_chain)
+    ->ArgNames({"width", "height", "look"})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_part_download)->Apply(sizes)->UseRealTime();
 
 } // namespace

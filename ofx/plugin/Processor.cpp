@@ -127,8 +127,8 @@ void Processor::fetch(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX:
 void Processor::preProcess() {
     upload_ = std::make_unique<Image2Texture>(queue_, source_, on_device_, state_.input.precision_half,
                                               upload_kernel_, false, "");
-    const auto source = upload_->get_texture();
-    destination_ = TextureHolder::Make(queue_, source->get_desc(), nullptr, false);
+    // A frame that passes through needs no second texture.
+    if (state_.enabled) destination_ = TextureHolder::Make(queue_, upload_->get_texture()->get_desc(), nullptr, false);
 }
 
 void Processor::processImagesOpenCL() {
@@ -186,19 +186,20 @@ void Processor::process() {
     }
 }
 
-void Processor::send_memory_warning(const char* text) {
-    const std::int64_t now = now_seconds();
+bool take_memory_warning_turn(std::int64_t now) {
     std::int64_t last = last_memory_warning.load();
-    // One warning per interval across all instances: only the thread that moves the stamp sends.
-    while (now - last >= memory_warning_interval) {
-        if (last_memory_warning.compare_exchange_weak(last, now)) {
-            try {
-                owner_.sendMessage(OFX::Message::eMessageWarning, text, text);
-            } catch (...) {
-                // A host without messages still gets the failing status.
-            }
-            return;
-        }
+    // Only the thread that moves the stamp sends.
+    while (now - last >= memory_warning_interval)
+        if (last_memory_warning.compare_exchange_weak(last, now)) return true;
+    return false;
+}
+
+void Processor::send_memory_warning(const char* text) {
+    if (!take_memory_warning_turn(now_seconds())) return;
+    try {
+        owner_.sendMessage(OFX::Message::eMessageWarning, text, text);
+    } catch (...) {
+        // A host without messages still gets the failing status.
     }
 }
 

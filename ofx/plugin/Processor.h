@@ -4,6 +4,7 @@
 #include "ofx/plugin/ImageBuffer.h"
 #include "ofx/support/ImageProcessor.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ class TextureHolder;
 namespace korvell::ofx {
 
 class Interaction;
+
+/// Whether a texture-memory warning may go to a host at `now` (seconds since the epoch): true at
+/// most once every six seconds across all instances, for the one caller that takes the turn.
+bool take_memory_warning_turn(std::int64_t now);
 
 /// The GPU road of one frame: it takes a command queue (the host's, one on the context of the
 /// host's OpenCL images when the host lends none, else one of the device cache's GPU devices in

@@ -1,5 +1,6 @@
 // The render action through the test host: frames passing through untouched (the State switched
 // off), the checks on the images a host hands over, and renders of this build's default look.
+#include "ofx/plugin/Processor.h"
 #include "tests/ofx/plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,15 @@ TEST_F(OnOpenFX14Host, PassThroughAndDefaultLook) {
     int bad = 0;
     for (float v : look.output.pixels) bad += std::isfinite(v) && !is_untouched(v) ? 0 : 1;
     EXPECT_EQ(bad, 0);
+}
+
+TEST(MemoryWarning, AtMostOneEverySixSeconds) {
+    const std::int64_t start = 1'000'000'000;
+    EXPECT_TRUE(ofx::take_memory_warning_turn(start));
+    EXPECT_FALSE(ofx::take_memory_warning_turn(start)) << "a second failure at once sends no second warning";
+    EXPECT_FALSE(ofx::take_memory_warning_turn(start + 5));
+    EXPECT_TRUE(ofx::take_memory_warning_turn(start + 6));
+    EXPECT_FALSE(ofx::take_memory_warning_turn(start + 7));
 }
 
 } // namespace
