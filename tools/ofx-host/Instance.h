@@ -78,7 +78,7 @@ public:
     OfxStatus end_sequence(double first, double last, bool sequential, bool opencl);
     RenderResult render(const RenderRequest& request);
     /// Renders all requests on `threads` threads at once, in the given order of starting, on this
-    /// one instance whatever thread safety the plug-in declares (a stress test; RenderScheduler
+    /// one instance whatever thread safety the plug-in declares (a stress test; render_frames
     /// keeps to the declaration).
     std::vector<RenderResult> render_all(const std::vector<RenderRequest>& requests, unsigned int threads);
 
