@@ -81,21 +81,22 @@ std::string format_number(double value) {
     return out.str();
 }
 
-/// Copies a top-down frame into the plug-in's layout: bottom row first, `row_bytes` apart.
-void pack_frame(const Frame& frame, std::size_t row_bytes, std::vector<unsigned char>& memory) {
+/// Copies a top-down frame into the plug-in's layout: bottom row first, `row_bytes` apart (top row
+/// first for a host that stores frames top down).
+void pack_frame(const Frame& frame, std::size_t row_bytes, std::vector<unsigned char>& memory, bool top_down) {
     memory.assign(row_bytes * static_cast<std::size_t>(frame.height), fill_byte);
     for (int y = 0; y < frame.height; ++y)
-        std::memcpy(memory.data() + row_bytes * static_cast<std::size_t>(y), frame.row(frame.height - 1 - y),
-                    frame.row_bytes());
+        std::memcpy(memory.data() + row_bytes * static_cast<std::size_t>(y),
+                    frame.row(top_down ? y : frame.height - 1 - y), frame.row_bytes());
 }
 
 Frame unpack_frame(const std::vector<unsigned char>& memory, std::size_t row_bytes, int width, int height,
-                   bool& padding_intact) {
+                   bool top_down, bool& padding_intact) {
     Frame frame(width, height);
     padding_intact = true;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = memory.data() + row_bytes * static_cast<std::size_t>(y);
-        std::memcpy(frame.row(height - 1 - y), row, frame.row_bytes());
+        std::memcpy(frame.row(top_down ? y : height - 1 - y), row, frame.row_bytes());
         for (std::size_t i = frame.row_bytes(); i < row_bytes; ++i)
             if (row[i] != fill_byte) padding_intact = false;
     }
@@ -110,7 +111,8 @@ static ImageBuffer* prepare_source(RenderContext& context, double time) {
     if (source) return source.get();
     source = std::make_unique<ImageBuffer>();
     const Frame frame = resize_frame(context.instance->source()(time), context.width, context.height);
-    pack_frame(frame, context.row_bytes, source->memory);
+    pack_frame(frame, context.row_bytes, source->memory,
+               context.request.top_down && context.request.memory == RenderRequest::Memory::host);
     if (context.request.memory == RenderRequest::Memory::opencl) {
         source->buffer = context.device->make_buffer(source->memory.size());
         if (!source->buffer || clEnqueueWriteBuffer(context.device->queue(), source->buffer.get(), CL_TRUE, 0,
@@ -164,9 +166,15 @@ void Instance::set_source(Frame frame) {
 }
 
 void Instance::set_source(std::function<Frame(double)> source) {
+    const Frame first = source(0);
+    set_source(std::move(source), first.width, first.height);
+}
+
+void Instance::set_source(std::function<Frame(double)> source, int width, int height) {
     source_ = std::move(source);
-    const Frame first = source_(0);
-    const double size[2] = {static_cast<double>(first.width), static_cast<double>(first.height)};
+    source_width_ = width;
+    source_height_ = height;
+    const double size[2] = {static_cast<double>(width), static_cast<double>(height)};
     for (int i = 0; i < 2; ++i) {
         effect_->props->set_double(kOfxImageEffectPropProjectSize, i, size[i]);
         effect_->props->set_double(kOfxImageEffectPropProjectExtent, i, size[i]);
@@ -248,12 +256,11 @@ OfxStatus Instance::get_clip_preferences() {
 RenderResult Instance::render(const RenderRequest& request) {
     RenderResult result;
     if (!source_) return result;
-    const Frame first = source_(request.time);
     RenderContext context;
     context.instance = this;
     context.request = request;
-    context.width = std::max(1, static_cast<int>(std::lround(first.width * request.scale_x)));
-    context.height = std::max(1, static_cast<int>(std::lround(first.height * request.scale_y)));
+    context.width = std::max(1, static_cast<int>(std::lround(source_width_ * request.scale_x)));
+    context.height = std::max(1, static_cast<int>(std::lround(source_height_ * request.scale_y)));
     context.row_bytes = static_cast<std::size_t>(context.width) * 16 + static_cast<std::size_t>(std::max(0, request.row_padding));
     const std::size_t bytes = context.row_bytes * static_cast<std::size_t>(context.height);
     const bool opencl = request.memory == RenderRequest::Memory::opencl;
@@ -299,11 +306,15 @@ RenderResult Instance::render(const RenderRequest& request) {
         result.status = kOfxStatErrMemory;
         return result;
     }
-    RenderContext::current() = &context;
-    const auto start = std::chrono::steady_clock::now();
-    result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
-    result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    RenderContext::current() = nullptr;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (request.action_lock) lock = std::unique_lock(*request.action_lock);
+        RenderContext::current() = &context;
+        const auto start = std::chrono::steady_clock::now();
+        result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
+        result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        RenderContext::current() = nullptr;
+    }
 
     std::vector<unsigned char> output;
     if (opencl) {
@@ -314,11 +325,37 @@ RenderResult Instance::render(const RenderRequest& request) {
         output = std::move(context.output.memory);
     }
     bool padding_intact = true;
-    result.output = unpack_frame(output, context.row_bytes, context.width, context.height, padding_intact);
+    result.output = unpack_frame(output, context.row_bytes, context.width, context.height, request.top_down && !opencl,
+                                 padding_intact);
     result.padding_intact = padding_intact;
     result.images_fetched = context.fetched;
     result.images_unreleased = static_cast<int>(context.live.size());
     return result;
+}
+
+namespace {
+
+PropertySchema sequence_schema(double first, double last, bool sequential, bool opencl) {
+    return with_render_status(
+        {
+            double_prop(kOfxImageEffectPropFrameRange, 2, {first, last}),
+            double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
+            double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
+            int_prop(kOfxPropIsInteractive, 1, {0}),
+        },
+        sequential, opencl);
+}
+
+} // namespace
+
+OfxStatus Instance::begin_sequence(double first, double last, bool sequential, bool opencl) {
+    PropertySet args("sequence render arguments", sequence_schema(first, last, sequential, opencl));
+    return plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &args, nullptr);
+}
+
+OfxStatus Instance::end_sequence(double first, double last, bool sequential, bool opencl) {
+    PropertySet args("sequence render arguments", sequence_schema(first, last, sequential, opencl));
+    return plugin_.call(kOfxImageEffectActionEndSequenceRender, effect_->handle(), &args, nullptr);
 }
 
 std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>& requests, unsigned int threads) {
@@ -326,18 +363,13 @@ std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>&
     const bool opencl = std::any_of(requests.begin(), requests.end(), [](const RenderRequest& r) {
         return r.memory == RenderRequest::Memory::opencl;
     });
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        first = i ? std::min(first, requests[i].time) : requests[i].time;
+        last = i ? std::max(last, requests[i].time) : requests[i].time;
+    }
     // One thread renders in order; several render frames out of order at the same time.
-    PropertySet sequence_args(
-        "sequence render arguments",
-        with_render_status(
-            {
-                double_prop(kOfxImageEffectPropFrameRange, 2, {0, static_cast<double>(requests.size())}),
-                double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
-                double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
-                int_prop(kOfxPropIsInteractive, 1, {0}),
-            },
-            threads <= 1, opencl));
-    plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &sequence_args, nullptr);
+    begin_sequence(first, last, threads <= 1, opencl);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (unsigned int t = 0; t < std::max(1u, threads); ++t)
@@ -345,7 +377,7 @@ std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>&
             for (std::size_t i = next++; i < requests.size(); i = next++) results[i] = render(requests[i]);
         });
     for (auto& worker : workers) worker.join();
-    plugin_.call(kOfxImageEffectActionEndSequenceRender, effect_->handle(), &sequence_args, nullptr);
+    end_sequence(first, last, threads <= 1, opencl);
     return results;
 }
 
@@ -353,6 +385,7 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
     RenderContext* context = RenderContext::current();
     // Images exist only inside a render of this instance in this host.
     if (!context || context->instance != clip.owner->instance) return kOfxStatFailed;
+    if (context->request.withheld.count(clip.name)) return kOfxStatFailed;
     ImageBuffer* buffer = &context->output;
     if (clip.name != "Output") {
         std::lock_guard lock(context->mutex);
@@ -360,13 +393,18 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
         if (!buffer) return kOfxStatErrMemory;
     }
     auto props = std::make_unique<PropertySet>("image", image_schema());
-    props->set_pointer(kOfxImagePropData, 0, buffer->data());
+    // Frames stored top down: the data pointer is at the bottom row, rows go downwards.
+    const bool top_down = context->request.top_down && context->request.memory == RenderRequest::Memory::host;
+    const std::ptrdiff_t bottom = top_down ? static_cast<std::ptrdiff_t>(context->row_bytes) * (context->height - 1) : 0;
+    props->set_pointer(kOfxImagePropData, 0,
+                       top_down ? static_cast<void*>(static_cast<unsigned char*>(buffer->data()) + bottom)
+                                : buffer->data());
     const int rect[4] = {0, 0, context->width, context->height};
     for (int i = 0; i < 4; ++i) {
         props->set_int(kOfxImagePropBounds, i, rect[i]);
         props->set_int(kOfxImagePropRegionOfDefinition, i, rect[i]);
     }
-    props->set_int(kOfxImagePropRowBytes, 0, static_cast<int>(context->row_bytes));
+    props->set_int(kOfxImagePropRowBytes, 0, (top_down ? -1 : 1) * static_cast<int>(context->row_bytes));
     props->set_double(kOfxImageEffectPropRenderScale, 0, context->request.scale_x);
     props->set_double(kOfxImageEffectPropRenderScale, 1, context->request.scale_y);
     props->set_string(kOfxImagePropUniqueIdentifier, 0, clip.name + "@" + format_number(time));
