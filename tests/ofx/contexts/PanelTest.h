@@ -239,7 +239,8 @@ inline void expect_described(PluginHost& t, const DescribedParam& d) {
 /// A panel in this process over the test host's suites, for what the module's copy cannot show
 /// (its process-wide caches) or a host cannot make (a parameter set that lacks parameters): the
 /// panel describes into a descriptor, and an instance of that description owns the panel made
-/// next. Only one per process at a time (the suites are process-wide).
+/// next. Only one per process at a time (the suites are process-wide). This process's OpenFX log
+/// stays silent if a LocalPanel is the first to write to it (the log chooses its file once).
 class LocalPanel {
 public:
     LocalPanel() {
@@ -291,6 +292,8 @@ public:
     ofx::host::Param& param(const std::string& name) { return *instance_->params.find(name); }
 
 private:
+    ScopedEnv silent_log_{"OFX_PLUGIN_LOGFILE", ""};
+
     struct Owner : OFX::ImageEffect {
         using OFX::ImageEffect::ImageEffect;
         void render(const OFX::RenderArguments&) override {}
