@@ -7,11 +7,13 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/FilmProfile.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/SourceBoost.h"
 #include "framework/look/StreamTransform.h"
 #include "framework/look/VignetteKernel.h"
@@ -19,14 +21,6 @@
 #include "framework/processor/CineonPrintLog.h"
 
 namespace korvell::processor {
-
-namespace {
-
-// The stream transform's directions.
-constexpr int forward = 0;
-constexpr int inverse = 1;
-
-} // namespace
 
 Base::Base(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
            const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
@@ -47,7 +41,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     const bool input_group = input || state.input.camera.include;
     const bool print = state.print_options.include;
     if (input_group) {
-        input_transform_ = transform(state.input.space, inverse);
+        input_transform_ = transform(state.input.space, StreamTransform::inverse);
         add(input_transform_, state.input.space_active);
     }
     if (input && state.input.camera.include) {
@@ -69,7 +63,15 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
 
     if (state.vignette_options.include) add(make(vignette_kernel_), true);
 
-    // The overscan step, then film and scan grain (with the film grain's overscan listener).
+    // The overscan step comes here.
+
+    if (state.grain_options.include) {
+        make(film_grain_kernel_);
+        make(scan_grain_kernel_);
+        // The film grain's overscan listener comes here.
+        add(film_grain_kernel_, state.grain_options.type == 0);
+        add(scan_grain_kernel_, state.grain_options.type == 1);
+    }
 
     if (print) add(make(film_print_kernel_), true);
     if (state.film.include) {
@@ -80,7 +82,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     }
     if (print && state.print_options.print_media.include) {
         add(make(film_print_profile_kernel_), true);
-        cineon_print_log_transform_ = transform(cineon_print_log_descriptor(), inverse);
+        cineon_print_log_transform_ = transform(cineon_print_log_descriptor(), StreamTransform::inverse);
         add(cineon_print_log_transform_, false);
     }
     if (state.expand.include) add(make(film_expand_kernel_), true);
@@ -91,7 +93,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
 
     if (print || state.film_breath.include) add(make(film_saturation_kernel_), true);
     if (input_group) {
-        output_transform_ = transform(state.input.space, forward);
+        output_transform_ = transform(state.input.space, StreamTransform::forward);
         add(output_transform_, state.output.space_active);
     }
 }
@@ -110,6 +112,8 @@ Base::~Base() {
     halation_bloom_mixer_.reset();
     bloom_kernel_.reset();
     halation_kernel_.reset();
+    scan_grain_kernel_.reset();
+    film_grain_kernel_.reset();
     white_balance_kernel_.reset();
     ca_reduction_kernel_.reset();
     camera_profile_kernel_.reset();
@@ -202,7 +206,15 @@ void Base::update(const State& state) {
         set_enabled(film_saturation_kernel_, print_on);
     }
 
-    // Film and scan grain come here.
+    if (film_grain_kernel_) {
+        aux(*film_grain_kernel_);
+        film_grain_kernel_->set_state(state);
+        set_enabled(film_grain_kernel_, state.grain_options.enabled && state.grain_options.type == 0);
+    }
+    if (scan_grain_kernel_) {
+        scan_grain_kernel_->set_state(state);
+        set_enabled(scan_grain_kernel_, state.grain_options.enabled && state.grain_options.type == 1);
+    }
 
     if (film_normalize_kernel_) set_enabled(film_normalize_kernel_, normalize_on(state));
     if (film_profile_kernel_) {

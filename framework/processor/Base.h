@@ -14,6 +14,7 @@ class ColorHeadKernel;
 class FilmBloomKernel;
 class FilmCompression;
 class FilmExpandKernel;
+class FilmGrainKernel;
 class FilmNormalizeKernel;
 class FilmPrintKernel;
 class FilmPrintProfileKernel;
@@ -21,6 +22,7 @@ class FilmProfileKernel;
 class FilmSaturationKernel;
 class HalationBloomMixer;
 class HalationKernel;
+class ScanGrainKernel;
 class SourceBoost;
 class StreamTransform;
 class TextureHolder;
@@ -43,7 +45,7 @@ namespace processor {
 /// Still to wire as their kernel classes land (members, construction rows, update rows): the
 /// OverscanKernel, made right after film compression together with the FilmDamageKernel, with the
 /// overscan listeners of film damage, the halation-bloom step, film grain and colour head in that
-/// order; FilmGrainKernel and ScanGrainKernel; FilmDamageKernel. Everything else is wired.
+/// order; FilmDamageKernel. Everything else is wired.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
 /// the kernels that read other pixels (CA reduction, halation, bloom, the mixer) work from a copy
@@ -83,6 +85,8 @@ public:
     const std::shared_ptr<CameraProfileKernel>& camera_profile_kernel() const { return camera_profile_kernel_; }
     const std::shared_ptr<CAReductionKernel>& ca_reduction_kernel() const { return ca_reduction_kernel_; }
     const std::shared_ptr<WBKernel>& white_balance_kernel() const { return white_balance_kernel_; }
+    const std::shared_ptr<FilmGrainKernel>& film_grain_kernel() const { return film_grain_kernel_; }
+    const std::shared_ptr<ScanGrainKernel>& scan_grain_kernel() const { return scan_grain_kernel_; }
     const std::shared_ptr<HalationKernel>& halation_kernel() const { return halation_kernel_; }
     const std::shared_ptr<FilmBloomKernel>& bloom_kernel() const { return bloom_kernel_; }
     const std::shared_ptr<HalationBloomMixer>& halation_bloom_mixer() const { return halation_bloom_mixer_; }
@@ -106,6 +110,8 @@ private:
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel_;
     std::shared_ptr<CAReductionKernel> ca_reduction_kernel_;
     std::shared_ptr<WBKernel> white_balance_kernel_;
+    std::shared_ptr<FilmGrainKernel> film_grain_kernel_;
+    std::shared_ptr<ScanGrainKernel> scan_grain_kernel_;
     std::shared_ptr<HalationKernel> halation_kernel_;
     std::shared_ptr<FilmBloomKernel> bloom_kernel_;
     std::shared_ptr<HalationBloomMixer> halation_bloom_mixer_;

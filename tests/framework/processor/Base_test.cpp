@@ -7,11 +7,14 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/FilmProfile.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
+#include "framework/look/GrainTimer.h"
 #include "framework/look/HalationKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/SourceBoost.h"
 #include "framework/look/StreamTransform.h"
 #include "framework/look/VignetteKernel.h"
@@ -95,6 +98,8 @@ protected:
                 {"halation", base.halation_kernel()},
                 {"bloom", base.bloom_kernel()},
                 {"vignette", base.vignette_kernel()},
+                {"film grain", base.film_grain_kernel()},
+                {"scan grain", base.scan_grain_kernel()},
                 {"film print", base.film_print_kernel()},
                 {"film normalize", base.film_normalize_kernel()},
                 {"film profile", base.film_profile_kernel()},
@@ -170,6 +175,7 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
         {"halation alone", [](State& s) { s.halation_options.include = true; }, {"halation"}},
         {"bloom alone", [](State& s) { s.bloom_options.include = true; }, {"bloom"}},
         {"vignette", [](State& s) { s.vignette_options.include = true; }, {"vignette"}},
+        {"grain: both grain kernels", [](State& s) { s.grain_options.include = true; }, {"film grain", "scan grain"}},
         {"print: print and saturation", [](State& s) { s.print_options.include = true; }, {"film print", "saturation"}},
         {"print media without the print", [](State& s) { s.print_options.print_media.include = true; }, {}},
         {"print with its media", [](State& s) { s.print_options.include = s.print_options.print_media.include = true; },
@@ -186,9 +192,10 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
              s.halation_options.include = s.bloom_options.include = s.vignette_options.include = true;
              s.print_options.include = s.print_options.print_media.include = s.film.include = true;
              s.expand.include = s.print_options.color_head.include = s.film_breath.include = true;
+             s.grain_options.include = true;
          },
          {"input transform", "source boost", "camera profile", "CA reduction", "white balance", "film compression",
-          "mixer", "vignette", "film print", "film normalize", "film profile", "print profile", "Cineon print log",
+          "mixer", "vignette", "film grain", "scan grain", "film print", "film normalize", "film profile", "print profile", "Cineon print log",
           "expand", "colour head", "saturation", "output transform"}},
     };
     for (const row& r : rows) {
@@ -203,7 +210,7 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
 TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
     State everything = processor::build_state();
     everything.input.include = everything.film_compression.include = everything.expand.include = true;
-    everything.halation_options.include = true;
+    everything.halation_options.include = everything.grain_options.include = true;
     everything.film.include = everything.print_options.print_media.include = true;
     const State off = test::all_effects_off(everything);
     struct row {
@@ -238,6 +245,21 @@ TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
              s.overscan.enabled = true;
          },
          {"input transform", "output transform"}},
+        {"film grain", [](State& s) { s.grain_options.enabled = true; },
+         {"input transform", "film grain", "output transform"}},
+        {"scan grain",
+         [](State& s) {
+             s.grain_options.enabled = true;
+             s.grain_options.type = 1;
+         },
+         {"input transform", "scan grain", "output transform"}},
+        {"grain of an unknown type: neither grain kernel",
+         [](State& s) {
+             s.grain_options.enabled = true;
+             s.grain_options.type = 2;
+         },
+         {"input transform", "output transform"}},
+        {"film grain type, grain off", [](State& s) { s.grain_options.type = 0; }, {}},
         {"print: print, normalize (the film profile asks for it) and saturation",
          [](State& s) { s.print_options.enabled = true; },
          {"input transform", "film print", "film normalize", "saturation", "output transform"}},
@@ -280,12 +302,21 @@ TEST_F(BaseTest, StepsAddedOffAndTheMixerThatKeepsItsFlag) {
     State state = processor::build_state();
     state.print_options.print_media.include = true;
     state.halation_options.include = state.bloom_options.include = true;
+    state.grain_options.include = true;
     const auto base = make(state);
-    // Before any update: the colour head and the Cineon print log are off, the rest on.
+    // Before any update: the colour head and the Cineon print log are off, the grain kernel of
+    // the grain's type on and the other off, the rest on.
     EXPECT_FALSE(enabled(*base, base->color_head_kernel()));
     EXPECT_FALSE(enabled(*base, base->cineon_print_log_transform()));
+    EXPECT_TRUE(enabled(*base, base->film_grain_kernel()));
+    EXPECT_FALSE(enabled(*base, base->scan_grain_kernel()));
     EXPECT_TRUE(enabled(*base, base->film_saturation_kernel()));
     EXPECT_TRUE(enabled(*base, base->halation_bloom_mixer()));
+    State scan = state;
+    scan.grain_options.type = 1;
+    const auto scan_base = make(scan);
+    EXPECT_FALSE(enabled(*scan_base, scan_base->film_grain_kernel()));
+    EXPECT_TRUE(enabled(*scan_base, scan_base->scan_grain_kernel()));
     // Halation and bloom both off: the mixer keeps the flag it has.
     state = test::all_effects_off(state);
     base->update(state);
@@ -300,13 +331,17 @@ TEST_F(BaseTest, StepsAddedOffAndTheMixerThatKeepsItsFlag) {
 
 TEST_F(BaseTest, UpdateHandsTheStateToTheKernels) {
     State state = processor::build_state();
-    state.vignette_options.include = true;
+    state.vignette_options.include = state.grain_options.include = true;
     const auto base = make(state);
     state.print_options.exposure = 0.25f;
     state.vignette_options.exposure.value = -1.0f;
     state.film_breath.enabled = false;
+    state.grain_options.type = 1;
+    state.grain_options.amount.value = 77.0f;
     base->update(state);
     EXPECT_EQ(base->vignette_kernel()->get_state().vignette_options, state.vignette_options);
+    EXPECT_EQ(base->film_grain_kernel()->get_state().grain_options, state.grain_options);
+    EXPECT_EQ(base->scan_grain_kernel()->get_state().grain_options, state.grain_options);
     EXPECT_EQ(base->film_print_kernel()->get_state().print_options.exposure, 0.25f);
     EXPECT_FALSE(base->film_print_kernel()->get_state().film_breath.enabled);
 }
@@ -316,21 +351,24 @@ TEST_F(BaseTest, TheAuxTextureReachesTheMaskedKernelsOnlyWhileOverscanIsOff) {
     for (const bool both : {false, true}) {
         SCOPED_TRACE(both ? "mixer" : "halation and bloom apart");
         State state = processor::build_state();
-        state.vignette_options.include = state.halation_options.include = true;
+        state.vignette_options.include = state.halation_options.include = state.grain_options.include = true;
         state.bloom_options.include = both;
         state.halation_options.enabled = true;
         const auto base = make(state);
         base->set_aux_texture(aux);
         EXPECT_EQ(base->get_aux_texture(), aux);
         const std::vector<std::shared_ptr<Kernel>> masked = {
-            base->vignette_kernel(), both ? std::shared_ptr<Kernel>(base->halation_bloom_mixer())
-                                          : std::shared_ptr<Kernel>(base->halation_kernel())};
+            base->vignette_kernel(), base->film_grain_kernel(),
+            both ? std::shared_ptr<Kernel>(base->halation_bloom_mixer())
+                 : std::shared_ptr<Kernel>(base->halation_kernel())};
         state.overscan.enabled = true;
         base->update(state);
         for (const auto& kernel : masked) EXPECT_EQ(kernel->get_aux_texture(), nullptr) << kernel->get_name();
         state.overscan.enabled = false;
         base->update(state);
         for (const auto& kernel : masked) EXPECT_EQ(kernel->get_aux_texture(), aux) << kernel->get_name();
+        // The scan grain takes none.
+        EXPECT_EQ(base->scan_grain_kernel()->get_aux_texture(), nullptr);
         // Back under overscan each keeps what it had.
         state.overscan.enabled = true;
         base->update(state);
@@ -397,58 +435,78 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
     EXPECT_EQ(download(destination), pixels);
 }
 
+/// Both grain engines from one seed, so that a run with grain can be repeated.
+void seed_grain() {
+    film_grain_timer().seed(26);
+    scan_grain_timer().seed(26);
+}
+
 /// The chain runs its steps in order, and in place gives what separate textures give: the steps
 /// that read only their own pixel do so on the one texture, those that read other pixels (CA
-/// reduction, the halation-bloom mixer) from a copy.
+/// reduction, the halation-bloom mixer, the grains' softening) from a copy.
 TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
-    const State state = visible_look(processor::build_state());
-    const auto pixels = test::hdr_frame(width, height);
+    for (const int grain_type : {0, 1}) {
+        SCOPED_TRACE(grain_type == 0 ? "film grain" : "scan grain");
+        State state = visible_look(processor::build_state());
+        state.grain_options.include = state.grain_options.enabled = true;
+        state.grain_options.type = grain_type;
+        // A canvas twice the frame keeps the grain field small.
+        state.grain_options.canvas_size = {2.0f * width, 2.0f * height};
+        const auto pixels = test::hdr_frame(width, height);
 
-    struct step {
-        std::shared_ptr<Kernel> kernel;
-        bool changes;
-    };
-    const auto transform = [&](int direction) {
-        return std::make_shared<StreamTransform>(queue(), nullptr, nullptr, state.input.space, direction, 1.0f, false,
-                                                 "");
-    };
-    // The enabled steps by hand in chain order, each into a texture of its own. The camera profile
-    // is off (the input space is no camera), the transforms of the default space copy.
-    const std::vector<step> by_hand = {
-        {transform(1), false},
-        {std::make_shared<SourceBoost>(queue(), state, nullptr, nullptr, false, ""), true},
-        // Fringes need coloured edges, which the test frame may not have.
-        {std::make_shared<CAReductionKernel>(queue(), state, nullptr, nullptr, false, ""), false},
-        {std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {transform(0), false}};
-    auto current = upload(queue(), width, height, pixels);
-    auto previous = download(current);
-    for (const auto& s : by_hand) {
-        const auto next = TextureHolder::Make(queue(), desc_2d(width, height));
-        s.kernel->process_textures(current, next);
-        const auto now = download(next);
-        if (s.changes) {
-            ASSERT_NE(now, previous) << s.kernel->get_name() << " changed nothing";
+        struct step {
+            std::shared_ptr<Kernel> kernel;
+            bool changes;
+        };
+        const auto transform = [&](int direction) {
+            return std::make_shared<StreamTransform>(queue(), nullptr, nullptr, state.input.space, direction, 1.0f,
+                                                     false, "");
+        };
+        const auto grain = grain_type == 0
+                               ? std::shared_ptr<Kernel>(std::make_shared<FilmGrainKernel>(queue(), state, nullptr,
+                                                                                          nullptr, false, ""))
+                               : std::make_shared<ScanGrainKernel>(queue(), state, nullptr, nullptr, false, "");
+        // The enabled steps by hand in chain order, each into a texture of its own. The camera
+        // profile is off (the input space is no camera), the transforms of the default space copy.
+        const std::vector<step> by_hand = {
+            {transform(StreamTransform::inverse), false},
+            {std::make_shared<SourceBoost>(queue(), state, nullptr, nullptr, false, ""), true},
+            // Fringes need coloured edges, which the test frame may not have.
+            {std::make_shared<CAReductionKernel>(queue(), state, nullptr, nullptr, false, ""), false},
+            {std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {grain, true},
+            {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {transform(StreamTransform::forward), false}};
+        seed_grain();
+        auto current = upload(queue(), width, height, pixels);
+        auto previous = download(current);
+        for (const auto& s : by_hand) {
+            const auto next = TextureHolder::Make(queue(), desc_2d(width, height));
+            s.kernel->process_textures(current, next);
+            const auto now = download(next);
+            if (s.changes) {
+                ASSERT_NE(now, previous) << s.kernel->get_name() << " changed nothing";
+            }
+            previous = now;
+            current = next;
         }
-        previous = now;
-        current = next;
+        test::expect_every_way_gives(
+            queue(),
+            [&] {
+                const auto base = make(state);
+                base->update(state);
+                EXPECT_EQ(enabled_steps(*base).size(), by_hand.size());
+                seed_grain();
+                return base;
+            },
+            width, height, pixels, previous, 1e-6f);
     }
-    test::expect_every_way_gives(
-        queue(),
-        [&] {
-            const auto base = make(state);
-            base->update(state);
-            EXPECT_EQ(enabled_steps(*base).size(), by_hand.size());
-            return base;
-        },
-        width, height, pixels, previous, 1e-6f);
 }
 
 } // namespace
