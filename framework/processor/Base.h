@@ -48,9 +48,9 @@ namespace processor {
 /// order; FilmDamageKernel. Everything else is wired.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
-/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer) work from a copy
-/// of their source when the two are one texture. No locks: one thread builds, updates and runs a
-/// Base.
+/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
+/// softening) work from a copy of their source when the two are one texture. No locks: one
+/// thread builds, updates and runs a Base.
 class Base : public Filter {
 public:
     /// Kernels are made with empty textures (the chain hands them theirs at every run). Kernel
