@@ -23,6 +23,7 @@
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
+#include "tests/framework/processor/ChainSteps.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 
@@ -87,7 +88,7 @@ protected:
         return std::make_shared<Base>(queue(), state, nullptr, nullptr, false, "");
     }
     /// The kernels of a Base by name; empty pointers for those it did not make.
-    static std::vector<std::pair<std::string, std::shared_ptr<Kernel>>> members(const Base& base) {
+    static test::named_kernels members(const Base& base) {
         return {{"input transform", base.input_transform()},
                 {"source boost", base.source_boost_kernel()},
                 {"camera profile", base.camera_profile_kernel()},
@@ -110,32 +111,15 @@ protected:
                 {"saturation", base.film_saturation_kernel()},
                 {"output transform", base.output_transform()}};
     }
-    /// The chain's steps by name, in chain order.
-    static std::vector<std::string> steps(const Base& base) {
-        std::vector<std::string> named(base.size(), "?");
-        for (const auto& [name, kernel] : members(base)) {
-            if (!kernel) continue;
-            const int index = base.index_of(kernel);
-            EXPECT_GE(index, 0) << name << " is made but not in the chain";
-            if (index >= 0) named[static_cast<std::size_t>(index)] = name;
-        }
-        return named;
-    }
-    /// The names of the steps that are on, in chain order.
-    static std::vector<std::string> enabled_steps(const Base& base) {
-        std::vector<std::string> on;
-        const auto named = steps(base);
-        for (std::size_t i = 0; i < named.size(); ++i)
-            if (base.is_enabled(static_cast<int>(i))) on.push_back(named[i]);
-        return on;
-    }
+    static test::step_names steps(const Base& base) { return test::chain_steps(base, members(base)); }
+    static test::step_names enabled_steps(const Base& base) { return test::enabled_chain_steps(base, members(base)); }
     template <typename K>
     static bool enabled(const Base& base, const std::shared_ptr<K>& kernel) {
         return base.is_enabled(base.index_of(kernel));
     }
 };
 
-using names = std::vector<std::string>;
+using names = test::step_names;
 
 TEST_F(BaseTest, ThisBuildsStateGivesItsStepsInChainOrderWithTheirFlags) {
     const auto base = make(processor::build_state());
@@ -152,12 +136,8 @@ TEST_F(BaseTest, ThisBuildsStateGivesItsStepsInChainOrderWithTheirFlags) {
 }
 
 TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
-    struct row {
-        const char* name;
-        std::function<void(State&)> present;
-        names steps;
-    };
-    const row rows[] = {
+    test::expect_compositions(
+        {
         {"none", [](State&) {}, {}},
         {"the camera record alone: the two transforms", [](State& s) { s.input.camera.include = true; },
          {"input transform", "output transform"}},
@@ -195,15 +175,10 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
              s.grain_options.include = true;
          },
          {"input transform", "source boost", "camera profile", "CA reduction", "white balance", "film compression",
-          "mixer", "vignette", "film grain", "scan grain", "film print", "film normalize", "film profile", "print profile", "Cineon print log",
-          "expand", "colour head", "saturation", "output transform"}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        State state = test::no_tools_state();
-        r.present(state);
-        EXPECT_EQ(steps(*make(state)), r.steps);
-    }
+          "mixer", "vignette", "film grain", "scan grain", "film print", "film normalize", "film profile",
+          "print profile", "Cineon print log", "expand", "colour head", "saturation", "output transform"}},
+        },
+        [&](const State& state) { return steps(*make(state)); });
 }
 
 /// Every tool's switch, one at a time, over a Base that has every wired kernel.

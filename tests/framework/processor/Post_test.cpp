@@ -10,6 +10,7 @@
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
+#include "tests/framework/processor/ChainSteps.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 
@@ -31,36 +32,22 @@ using test::upload;
 
 constexpr std::size_t width = 64, height = 4;
 
-using names = std::vector<std::string>;
+using names = test::step_names;
 
 class PostTest : public GpuTest {
 protected:
     std::shared_ptr<Post> make(const State& state, const std::shared_ptr<TextureHolder>& blend = nullptr) {
         return std::make_shared<Post>(queue(), state, nullptr, blend, nullptr, false, "");
     }
-    /// The chain's steps by name, in chain order.
-    static names steps(const Post& post) {
-        const std::vector<std::pair<std::string, std::shared_ptr<Kernel>>> members = {
+    /// The kernels of a Post by name; empty pointers for those it did not make.
+    static test::named_kernels members(const Post& post) {
+        return {
             {"output blend", post.output_blend_kernel()},     {"gate weave", post.gate_weave_kernel()},
             {"inverse transform", post.inverse_transform()},  {"false colours", post.false_colors_kernel()},
             {"clipping colours", post.clipping_colors_kernel()}, {"forward transform", post.forward_transform()}};
-        names named(post.size(), "?");
-        for (const auto& [name, kernel] : members) {
-            if (!kernel) continue;
-            const int index = post.index_of(kernel);
-            EXPECT_GE(index, 0) << name << " is made but not in the chain";
-            if (index >= 0) named[static_cast<std::size_t>(index)] = name;
-        }
-        return named;
     }
-    /// The names of the steps that are on, in chain order.
-    static names enabled_steps(const Post& post) {
-        names on;
-        const auto named = steps(post);
-        for (std::size_t i = 0; i < named.size(); ++i)
-            if (post.is_enabled(static_cast<int>(i))) on.push_back(named[i]);
-        return on;
-    }
+    static test::step_names steps(const Post& post) { return test::chain_steps(post, members(post)); }
+    static test::step_names enabled_steps(const Post& post) { return test::enabled_chain_steps(post, members(post)); }
 };
 
 /// The registered effect's flags: gate weave present, output, false colours and input absent,
@@ -79,18 +66,15 @@ TEST_F(PostTest, ThisBuildsStateGivesTheGateWeaveAndTheClippingMonitorBetweenThe
         post->update(state);
         // Present but disabled: a step stays in the chain and is skipped.
         EXPECT_EQ(post->size(), 4u);
-        const names on = weave ? names{"gate weave"} : names{"inverse transform", "clipping colours", "forward transform"};
+        const names on =
+            weave ? names{"gate weave"} : names{"inverse transform", "clipping colours", "forward transform"};
         EXPECT_EQ(enabled_steps(*post), on);
     }
 }
 
 TEST_F(PostTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
-    struct row {
-        const char* name;
-        std::function<void(State&)> present;
-        names steps;
-    };
-    const row rows[] = {
+    test::expect_compositions(
+        {
         {"none", [](State&) {}, {}},
         {"output: the blend", [](State& s) { s.output.include = true; }, {"output blend"}},
         {"gate weave", [](State& s) { s.gate_weave.include = true; }, {"gate weave"}},
@@ -98,8 +82,8 @@ TEST_F(PostTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
          [](State& s) { s.output.false_colors.include = true; }, {"false colours"}},
         {"clipping colours with the input", [](State& s) { s.output.clipping_colors.include = s.input.include = true; },
          {"inverse transform", "clipping colours", "forward transform"}},
-        {"the input alone: no monitor, no transforms", [](State& s) { s.input.include = s.input.camera.include = true; },
-         {}},
+        {"the input alone: no monitor, no transforms",
+         [](State& s) { s.input.include = s.input.camera.include = true; }, {}},
         {"everything",
          [](State& s) {
              s.output.include = s.gate_weave.include = s.input.camera.include = true;
@@ -107,19 +91,15 @@ TEST_F(PostTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
          },
          {"output blend", "gate weave", "inverse transform", "false colours", "clipping colours",
           "forward transform"}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        State state = test::no_tools_state();
-        r.present(state);
-        EXPECT_EQ(steps(*make(state)), r.steps);
-    }
+        },
+        [&](const State& state) { return steps(*make(state)); });
 }
 
 /// With both monitors the transforms follow the clipping switch, whose update comes last.
 TEST_F(PostTest, TheMonitorsSwitchTheTransformsAroundThem) {
     State everything = test::no_tools_state();
-    everything.input.include = everything.output.false_colors.include = everything.output.clipping_colors.include = true;
+    everything.input.include = true;
+    everything.output.false_colors.include = everything.output.clipping_colors.include = true;
     struct row {
         const char* name;
         bool false_colors, clipping_colors;
