@@ -11,10 +11,12 @@ endfunction()
 
 # korvell_add_test(<name> SOURCES ... [DEPS ...])
 #   One GoogleTest program per source folder; each test case becomes a CTest test, run in its own
-#   process and logging to its own file under build/test-logs/.
+#   process and logging to its own file under build/test-logs/. Every program carries the
+#   ThreadSanitizer suppressions of other libraries.
 function(korvell_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PerTestLog.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PerTestLog.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/support/ThreadSanitizerSuppressions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main korvell_warnings)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.log")

@@ -110,6 +110,14 @@ const OverscanPatchDefinition* find_shape_logged(const OverscanBundleDefinition&
 
 std::size_t list_size(const ImageList* images) { return images ? images->size() : 0; }
 
+/// One variant from the process-wide engine. Caches other than the process-wide one (tests, tools)
+/// have locks of their own, so the engine has one too, taken inside theirs.
+int pick(impl_type::picker& picker) {
+    static std::mutex engine_mutex;
+    const std::lock_guard lock(engine_mutex);
+    return picker(gate_random_engine());
+}
+
 /// The perforation list of a perforation mode: negative for 0, positive for any other.
 const ImageList* perforation_list(const OverscanBundleDefinition& definition, std::int32_t mode) {
     return mode == 0 ? definition.negative_perforation.images : definition.positive_perforation.images;
@@ -158,7 +166,7 @@ void set_state_locked(impl_type& cache, const states::Overscan& overscan) {
 /// Under the lock: the gate variant of this call.
 std::optional<draw> draw_gate(impl_type& cache) {
     if (!cache.gate_variant_picker) return std::nullopt;
-    int a = (*cache.gate_variant_picker)(gate_random_engine());
+    int a = pick(*cache.gate_variant_picker);
     if (a == cache.gate_index && cache.definition) {
         // Never the same variant twice in a row (a one-picture list has no other).
         if (const OverscanPatchDefinition* shape = find_shape_logged(*cache.definition, cache.overscan.gate_shape_id)) {
@@ -174,7 +182,7 @@ std::optional<draw> draw_gate(impl_type& cache) {
 /// with a static gate.
 std::optional<draw> draw_perforation(impl_type& cache) {
     if (!cache.gate_variant_picker || !cache.perforation_variant_picker) return std::nullopt;
-    int a = (*cache.perforation_variant_picker)(gate_random_engine());
+    int a = pick(*cache.perforation_variant_picker);
     if (a == cache.perforation_index && cache.definition) {
         const std::size_t count = list_size(perforation_list(*cache.definition, cache.overscan.perforation_mode));
         if (count > 0) a = static_cast<int>((static_cast<std::size_t>(cache.perforation_index) + 1) % count);
