@@ -87,7 +87,7 @@ cpu_frame make_cpu_frame(const State& state, int width, int height, const std::s
     return out;
 }
 
-/// The CPU frame: the picture placed, the gate laid over it, the mask placed beside.
+/// The CPU frame: the picture placed and the gate laid over it.
 void cpu_overscan(const cv::Mat& source, const cpu_frame& f, cv::Mat& placed, cv::Mat& gate, cv::Mat& out) {
     cv::warpAffine(source, placed, f.picture_map, source.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 1));
@@ -101,7 +101,8 @@ void cpu_overscan(const cv::Mat& source, const cpu_frame& f, cv::Mat& placed, cv
             auto* o = out.ptr<cv::Vec4f>(y);
             for (int x = 0; x < source.cols; ++x) {
                 const float a = g[x][3];
-                for (int k = 0; k < 3; ++k) o[x][k] = p[x][k] + (g[x][k] - p[x][k]) * a;
+                // The overlay's normal blend keeps colours in [0, 1].
+                for (int k = 0; k < 3; ++k) o[x][k] = std::clamp(p[x][k] + (g[x][k] - p[x][k]) * a, 0.0f, 1.0f);
                 o[x][3] = 1.0f;
             }
         }
