@@ -191,6 +191,16 @@ std::optional<draw> draw_perforation(impl_type& cache) {
     return draw{cache.definition, cache.overscan, a, cache.generation};
 }
 
+/// Under one lock: takes the frame's gate and settings, when given, as set_gate and set_state do,
+/// and draws the variant of this call.
+std::optional<draw> take(impl_type& cache, const std::shared_ptr<const OverscanBundleDefinition>* definition,
+                         const states::Overscan* overscan, std::optional<draw> (*pick_variant)(impl_type&)) {
+    const lock_type lock(cache.mutex);
+    if (definition) set_gate_locked(cache, *definition);
+    if (overscan) set_state_locked(cache, *overscan);
+    return pick_variant(cache);
+}
+
 std::uint64_t texture_bytes(const std::shared_ptr<TextureHolder>& texture) {
     return texture ? texture->get_length() : 0;
 }
@@ -418,11 +428,7 @@ void gates_cache::reset() {
 
 std::shared_ptr<OverscanSplit> gates_cache::get_gate_split(const void* command_queue, const TextureDesc& target,
                                                            bool fit_to_height) {
-    std::optional<draw> snapshot;
-    {
-        const lock_type lock(impl_->mutex);
-        snapshot = draw_gate(*impl_);
-    }
+    const auto snapshot = take(*impl_, nullptr, nullptr, draw_gate);
     return snapshot ? build_gate_split(*impl_, command_queue, *snapshot, target, fit_to_height) : nullptr;
 }
 
@@ -430,23 +436,13 @@ std::shared_ptr<OverscanSplit> gates_cache::get_gate_split(
     const void* command_queue, const std::shared_ptr<const OverscanBundleDefinition>& definition,
     const states::Overscan& overscan, const TextureDesc& target, bool fit_to_height) {
     if (!definition) return nullptr;
-    std::optional<draw> snapshot;
-    {
-        const lock_type lock(impl_->mutex);
-        set_gate_locked(*impl_, definition);
-        set_state_locked(*impl_, overscan);
-        snapshot = draw_gate(*impl_);
-    }
+    const auto snapshot = take(*impl_, &definition, &overscan, draw_gate);
     return snapshot ? build_gate_split(*impl_, command_queue, *snapshot, target, fit_to_height) : nullptr;
 }
 
 std::shared_ptr<PerfSplit> gates_cache::get_perforation_split(const void* command_queue, const TextureDesc& target,
                                                               bool fit_to_height) {
-    std::optional<draw> snapshot;
-    {
-        const lock_type lock(impl_->mutex);
-        snapshot = draw_perforation(*impl_);
-    }
+    const auto snapshot = take(*impl_, nullptr, nullptr, draw_perforation);
     return snapshot ? build_perforation_split(*impl_, command_queue, *snapshot, target, fit_to_height) : nullptr;
 }
 
@@ -454,13 +450,7 @@ std::shared_ptr<PerfSplit> gates_cache::get_perforation_split(
     const void* command_queue, const std::shared_ptr<const OverscanBundleDefinition>& definition,
     const states::Overscan& overscan, const TextureDesc& target, bool fit_to_height) {
     if (!definition) return nullptr;
-    std::optional<draw> snapshot;
-    {
-        const lock_type lock(impl_->mutex);
-        set_gate_locked(*impl_, definition);
-        set_state_locked(*impl_, overscan);
-        snapshot = draw_perforation(*impl_);
-    }
+    const auto snapshot = take(*impl_, &definition, &overscan, draw_perforation);
     return snapshot ? build_perforation_split(*impl_, command_queue, *snapshot, target, fit_to_height) : nullptr;
 }
 

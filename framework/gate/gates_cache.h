@@ -28,9 +28,10 @@ struct gates_cache;
 /// work outside it.
 class gates_cache {
 public:
-    /// 1 GiB: the ten variants of one gate at UHD with their perforations (about 1.2 GB at the
-    /// largest scale) stay whole, as the frame in use is never dropped, while other frame sizes
-    /// and queues make room.
+    /// 1 GiB. A static gate at UHD holds about 0.35 GB (gate scale 0) to 0.8 GB (scale 100), most
+    /// of it the ten perforation strips. The frame in use is never dropped, so one that needs more
+    /// (a moving gate's ten variants at UHD: 1.2 GB at scale 0, 2.7 GB at 100) stays warm while
+    /// other frame sizes and queues make room.
     static constexpr std::uint64_t default_byte_budget = std::uint64_t{1} << 30;
 
     explicit gates_cache(std::uint64_t byte_budget = default_byte_budget);

@@ -174,6 +174,31 @@ TEST_F(OverscanKernelTest, AtTheLargestGateScaleOnlyTheUserOffsetShiftsThePictur
     EXPECT_NEAR(tx, 0.05f, 2e-5f);
 }
 
+TEST_F(OverscanKernelTest, TheLensZoomAtItsMinimumShrinksThePictureByTheWindowsFitToTheFrame) {
+    State state = gate_state();
+    state.overscan.lens_zoom.value = 0.0f;
+    const auto out = run(state);
+    // The zoom comes from the fit of the frame into the window (the window's size against the
+    // frame's description), not of the window into the frame: 1920 / 2870 x 1.0413 = 0.6966,
+    // where the other way round would give 1 / 1.0413 = 0.9603.
+    const auto definition = gate_repo_instance().get(string_hash("film_gates_academy_super_35mm_137"));
+    const math::float2 window = gate_window_size(*definition);
+    const float expected = overscan_zoom_factor(
+        *definition, state.overscan, {static_cast<std::uint64_t>(window[0]), static_cast<std::uint64_t>(window[1])},
+        desc_2d(width, height));
+    EXPECT_NEAR(expected, 0.6966f, 1e-4f);
+    // Red rises by 1 / (width - 1) per source pixel; zoomed by z, by 1 / ((width - 1) z) per
+    // frame pixel in the sampled position, times width / (width - 1) in the ramp's texels.
+    const float w = static_cast<float>(width);
+    const float slope = (channel(out, width, 1060, 540, 0) - channel(out, width, 860, 540, 0)) / 200.0f;
+    const float zoom = w / ((w - 1.0f) * (w - 1.0f) * slope);
+    EXPECT_NEAR(zoom, expected, 1e-3f);
+    // Black shows inside the window above and below the shrunk picture (rows 164 to 916).
+    EXPECT_LT(mean(out, width, 900, 60, 1000, 140, 2), 0.05f);
+    EXPECT_LT(mean(out, width, 900, 940, 1000, 1020, 2), 0.05f);
+    EXPECT_NEAR(mean(out, width, 900, 500, 1000, 580, 2), 0.5f, 1e-3f);
+}
+
 TEST_F(OverscanKernelTest, HorizontalFilmIsFramedTurnedAndComesBackUpright) {
     State state = gate_state();
     state.overscan.film_orientation = 1;
