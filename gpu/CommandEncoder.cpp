@@ -2,6 +2,7 @@
 
 #include "gpu/TextureHolder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvell {
@@ -55,6 +56,18 @@ CommandEncoder::ComputeSize CommandEncoder::ComputeSize::For(std::uint64_t work_
     size.grid = {local_x * groups_x, local_y * groups_y, depth};
     size.block = {local_x, local_y, 1};
     size.threads_in_grid = groups_x * groups_y;
+    return size;
+}
+
+CommandEncoder::ComputeSize CommandEncoder::ComputeSize::ForRows(std::uint64_t work_group_size, std::uint64_t width,
+                                                                 std::uint64_t height, std::uint64_t depth) {
+    constexpr std::uint64_t row_length = 256;
+    const std::uint64_t local_x = std::max<std::uint64_t>(std::min({work_group_size, row_length, width}), 1);
+    const std::uint64_t groups_x = ceil_div(width, local_x);
+    ComputeSize size;
+    size.grid = {local_x * groups_x, height, depth};
+    size.block = {local_x, 1, 1};
+    size.threads_in_grid = groups_x * height;
     return size;
 }
 

@@ -42,6 +42,11 @@ public:
         /// below 16 gets blocks of c x 1.
         static ComputeSize For(std::uint64_t work_group_size, std::uint64_t width, std::uint64_t height,
                                std::uint64_t depth);
+        /// The geometry CPU devices run: work groups of one row of up to 256 texels (never more
+        /// than `work_group_size`, never wider than the grid), where square tiles are up to twice
+        /// as slow. Only x is padded; y and z are the grid's own.
+        static ComputeSize ForRows(std::uint64_t work_group_size, std::uint64_t width, std::uint64_t height,
+                                   std::uint64_t depth);
         /// 3, unless grid and block z are both 1; then 2, unless grid and block y are both 1; then 1.
         unsigned work_dimension() const;
     };

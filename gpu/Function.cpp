@@ -4,6 +4,7 @@
 #include "gpu/opencl/CommandEncoder.h"
 #include "gpu/opencl/KernelMap.h"
 #include "gpu/opencl/ProgramCache.h"
+#include "gpu/opencl/TextureStorage.h"
 
 #include <stdexcept>
 
@@ -18,9 +19,11 @@ Function::Function(const void* command_queue, const std::string& kernel_name, bo
     function.library_path = library_path;
 
     const opencl::Context& context = function.context();
+    function.storage = opencl::texture_storage(context.device);
+    function.cpu_device = opencl::is_cpu_device(context.device);
     const std::lock_guard lock(opencl::kernel_map_mutex());
     auto& kernels = opencl::KernelMap::instance();
-    opencl::kernel_handle kernel = kernels.find(context.context.get(), context.device, kernel_name);
+    opencl::kernel_handle kernel = kernels.find(context.context.get(), context.device, function.storage, kernel_name);
     if (!kernel) {
         const opencl::program_handle program = opencl::get_program(function);
         cl_int status = CL_SUCCESS;
@@ -28,7 +31,7 @@ Function::Function(const void* command_queue, const std::string& kernel_name, bo
         // A failed name is not stored: the next Function of that name tries again and fails the
         // same clear way instead of with a null-kernel error at its first argument.
         if (status != CL_SUCCESS || !kernel) throw std::runtime_error("Unable to create kernel for: " + kernel_name);
-        kernels.store(context.context.get(), context.device, kernel_name, kernel);
+        kernels.store(context.context.get(), context.device, function.storage, kernel_name, kernel);
     }
     function.kernel = kernel;
     function.encoder = std::make_shared<opencl::CommandEncoder>(std::move(kernel), function);
@@ -58,7 +61,10 @@ void Function::execute_sized_by_block(const encode_block& block) {
 
     const std::lock_guard lock(opencl::kernel_map_mutex());
     const CommandEncoder::Size size = block(encoder);
-    const CommandEncoder::ComputeSize compute = get_compute_size(size);
+    const CommandEncoder::ComputeSize compute =
+        function.cpu_device
+            ? CommandEncoder::ComputeSize::ForRows(get_work_group_size(), size.width, size.height, size.depth)
+            : get_compute_size(size);
     const bool wait = function.command->wait_until_completed;
 
     std::size_t global[3];

@@ -37,8 +37,10 @@ public:
     virtual CommandEncoder::ComputeSize get_compute_size(std::uint64_t width, std::uint64_t height,
                                                          std::uint64_t depth) const;
 
-    /// Runs the kernel once over the grid the block returns; waits for the device when the
-    /// command waits. Throws std::runtime_error; an exception from the block enqueues nothing.
+    /// Runs the kernel once over the grid the block returns, in the work groups of
+    /// get_compute_size, or on CPU devices in rows (CommandEncoder::ComputeSize::ForRows); waits
+    /// for the device when the command waits. Throws std::runtime_error; an exception from the
+    /// block enqueues nothing.
     void execute_sized_by_block(const encode_block& block);
 
     const std::string& get_name() const;

@@ -30,12 +30,13 @@ bool compute_side(const UnaryKernel::WeightsFunction& function, const UnaryKerne
     std::vector<float> weights;
     const float s = function(channel, weights, options.user_data);
     count = static_cast<int>(weights.size());
-    if (weights.empty()) {
+    for (float& w : weights) w *= options.amplitude;
+    // A single weight 1 is the identity: the channel is left as it is rather than convolved.
+    if (weights.empty() || (weights.size() == 1 && weights.front() == 1.0f)) {
         buffer.reset();
         scale = 1.0f;
         return true;
     }
-    for (float& w : weights) w *= options.amplitude;
     buffer = MemoryHolder::Make(queue, weights.data(), weights.size() * sizeof(float), 1);
     scale = s;
     return true;

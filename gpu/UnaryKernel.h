@@ -19,9 +19,10 @@ struct UnaryKernelImpl;
 /// A separable convolution of each colour channel on its own: the source is split into
 /// single-channel planes (optionally smaller, optionally in a log or power encoding), each plane
 /// is convolved horizontally then vertically with weights a caller's function gives per channel,
-/// and the planes are merged into the destination. Channels without weights are not filtered;
-/// when source and destination differ they are copied from the source. Kernels:
-/// "kernel_convolve_horizontal", "kernel_convolve_vertical" (gpu/kernels/blur_kernels.h).
+/// and the planes are merged into the destination. Channels without weights, or with the single
+/// weight 1, are not filtered; when source and destination differ they are copied from the
+/// source. Kernels: "kernel_convolve_horizontal", "kernel_convolve_vertical"
+/// (gpu/kernels/blur_kernels.h).
 class UnaryKernel : public PassKernel {
 public:
     /// Fills the vector with the weights of a channel (empty: the channel is not filtered) and

@@ -42,6 +42,7 @@ void combine(std::size_t& seed, std::uint64_t value) {
 std::size_t stream_lut_cache::key_hash::operator()(const key& k) const noexcept {
     std::size_t seed = string_hash(k.id);
     combine(seed, reinterpret_cast<std::uintptr_t>(k.queue));
+    combine(seed, static_cast<std::uint64_t>(k.storage));
     combine(seed, static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.direction)));
     combine(seed, static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.type)));
     combine(seed, k.log_base);
@@ -57,7 +58,15 @@ std::shared_ptr<CLut> stream_lut_cache::get_lut(const void* command_queue, const
     if (direction == 0 && space.transform_lut.forward.enabled) part = &space.transform_lut.forward;
 
     const auto& params = space.transform_func.cs_params;
+    TextureStorage storage = TextureStorage::image;
+    try {
+        storage = texture_storage(command_queue);
+    } catch (const std::exception& error) {
+        debug_log_error(true, "stream_lut_cache::get_lut: %s", error.what());
+        return nullptr;
+    }
     const key k{command_queue,
+                storage,
                 space.id,
                 direction,
                 static_cast<std::int32_t>(space.type),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/states/SpaceDescriptor.h"
+#include "gpu/TextureStorage.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ public:
 private:
     struct key {
         const void* queue;
+        /// The storage of the queue's textures when the LUT was made.
+        TextureStorage storage;
         std::string id;
         std::int32_t direction;
         std::int32_t type;

@@ -1,5 +1,5 @@
-// Mixing an overlay into a UHD frame (the halation's use of the blend kernel) against
-// cv::addWeighted on CV_32FC4 and memcpy of the frame's bytes.
+// Mixing an overlay into a Full HD or UHD frame (the halation's use of the blend kernel), with
+// images and with buffers, against cv::addWeighted on CV_32FC4 and memcpy of the frame's bytes.
 #include "bench/gpu/GpuBench.h"
 #include "gpu/BlendKernel.h"
 #include "gpu/TextureHolder.h"
@@ -13,23 +13,25 @@
 namespace korvell::bench {
 namespace {
 
-constexpr int width = 3840, height = 2160;
 constexpr int mix_mode = 3; // KRVL_Mix
 // Mix at opacity t moves the base by t towards the overlay twice (mode opacity, then weights).
 constexpr float opacity = 0.5f, overlay_weight = opacity * opacity;
 
-std::vector<float> overlay_frame() {
-    auto frame = ramp_frame(width, height);
+std::vector<float> overlay_frame(int width, int height) {
+    auto frame = ramp_frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
     for (std::size_t i = 0; i < frame.size(); i += 4) std::swap(frame[i], frame[i + 2]);
     return frame;
 }
 
 void BM_blend_kernel_mix(benchmark::State& state) {
+    const StorageArgument storage(state, 0);
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
     void* queue = bench_queue();
-    const auto base = ramp_frame(width, height), over = overlay_frame();
+    const auto base = ramp_frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    const auto over = overlay_frame(width, height);
     TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
+    desc.width = static_cast<std::uint64_t>(width);
+    desc.height = static_cast<std::uint64_t>(height);
     const auto source = TextureHolder::Make(queue, desc, base.data());
     const auto overlay = TextureHolder::Make(queue, desc, over.data());
     const auto destination = TextureHolder::Make(queue, desc);
@@ -56,7 +58,9 @@ void BM_blend_kernel_mix(benchmark::State& state) {
 }
 
 void BM_cv_add_weighted(benchmark::State& state) {
-    auto base = ramp_frame(width, height), over = overlay_frame();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    auto base = ramp_frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    auto over = overlay_frame(width, height);
     const cv::Mat a(height, width, CV_32FC4, base.data()), b(height, width, CV_32FC4, over.data());
     cv::Mat out;
     for (auto _ : state) {
@@ -66,8 +70,8 @@ void BM_cv_add_weighted(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 16 * 3);
 }
 
-BENCHMARK(BM_blend_kernel_mix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cv_add_weighted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_blend_kernel_mix)->Apply(storages_and_frames);
+BENCHMARK(BM_cv_add_weighted)->Apply(frames);
 
 } // namespace
 } // namespace korvell::bench

@@ -1,5 +1,5 @@
-// FastBlur and GaussianBlur on a UHD float RGBA frame at radius 10, 30 and 60 against
-// cv::GaussianBlur on CV_32FC4 (same sigma). cv::stackBlur is not in OpenCV 4.6 (it arrived in
+// FastBlur and GaussianBlur on Full HD and UHD float RGBA frames at radius 10, 30 and 60, with
+// images and with buffers, against cv::GaussianBlur on CV_32FC4 (same sigma). cv::stackBlur is not in OpenCV 4.6 (it arrived in
 // 4.7), so the Gaussian is the only OpenCV reference here. The memory floor is BM_memcpy_copy.
 #include "bench/gpu/GpuBench.h"
 #include "gpu/FastBlur.h"
@@ -13,9 +13,6 @@
 
 namespace korvell::bench {
 namespace {
-
-constexpr std::size_t frame_width = 3840;
-constexpr std::size_t frame_height = 2160;
 
 /// Largest deviation of red and green from the ramp (0.001 x, 0.002 y) at least `margin` pixels
 /// inside: every normalised symmetric blur keeps a plane. Half-float intermediates and the
@@ -36,6 +33,9 @@ constexpr float ramp_tolerance = 2e-2f;
 template <typename MakeKernel>
 void run_kernel(benchmark::State& state, MakeKernel make_kernel) {
     const float radius = static_cast<float>(state.range(0));
+    const StorageArgument storage(state, 1);
+    const auto frame_width = static_cast<std::size_t>(state.range(2));
+    const auto frame_height = static_cast<std::size_t>(state.range(3));
     void* queue = bench_queue();
     const auto frame = ramp_frame(frame_width, frame_height);
     TextureDesc desc;
@@ -76,6 +76,8 @@ void BM_gaussian_blur(benchmark::State& state) {
 /// The fast blur's sigma (2a / 3 with a = radius / sqrt 2) with OpenCV's own kernel size for it.
 void BM_cv_gaussian_blur(benchmark::State& state) {
     const float radius = static_cast<float>(state.range(0));
+    const auto frame_width = static_cast<std::size_t>(state.range(1));
+    const auto frame_height = static_cast<std::size_t>(state.range(2));
     const double sigma = 2.0 * (radius / std::sqrt(2.0)) / 3.0;
     auto frame = ramp_frame(frame_width, frame_height);
     const cv::Mat source(static_cast<int>(frame_height), static_cast<int>(frame_width), CV_32FC4, frame.data());
@@ -94,10 +96,10 @@ void BM_cv_gaussian_blur(benchmark::State& state) {
     state.counters["max_ramp_error"] = error;
 }
 
-#define BLUR_CASES ->ArgName("radius")->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_fast_blur) BLUR_CASES;
-BENCHMARK(BM_gaussian_blur) BLUR_CASES;
-BENCHMARK(BM_cv_gaussian_blur) BLUR_CASES;
+void blur_cases(benchmark::internal::Benchmark* benchmark) { storages_and_frames(benchmark, "radius", {10, 30, 60}); }
+BENCHMARK(BM_fast_blur)->Apply(blur_cases);
+BENCHMARK(BM_gaussian_blur)->Apply(blur_cases);
+BENCHMARK(BM_cv_gaussian_blur)->Apply([](benchmark::internal::Benchmark* b) { frames(b, "radius", {10, 30, 60}); });
 
 } // namespace
 } // namespace korvell::bench

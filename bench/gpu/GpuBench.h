@@ -1,13 +1,20 @@
 #pragma once
 
-// Shared set-up of the GPU benchmarks: caches in the build folder, one PoCL queue, frames.
+// Shared set-up of the GPU benchmarks: caches in the build folder, one PoCL queue, frames, and
+// the argument sets that time every kernel with both texture storages at Full HD and UHD.
 
 #include "gpu/KernelProgram.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/gpu_device_cache.h"
+
+#include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -39,6 +46,56 @@ inline void* bench_queue() {
     }();
     return queue;
 }
+
+/// The frame sizes every benchmark runs at.
+inline constexpr std::pair<int, int> bench_frame_sizes[] = {{1920, 1080}, {3840, 2160}};
+
+/// Arguments (width, height) at each frame size after the arguments in `leading` (named
+/// `leading_name`), in milliseconds of real time: the CPU references.
+inline void frames(benchmark::internal::Benchmark* benchmark, const char* leading_name,
+                   std::initializer_list<int> leading = {0}) {
+    std::vector<std::string> names = {"width", "height"};
+    if (leading_name) names.insert(names.begin(), leading_name);
+    benchmark->ArgNames(names);
+    for (const int value : leading)
+        for (const auto& [width, height] : bench_frame_sizes) {
+            std::vector<std::int64_t> arguments = {width, height};
+            if (leading_name) arguments.insert(arguments.begin(), value);
+            benchmark->Args(arguments);
+        }
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+inline void frames(benchmark::internal::Benchmark* benchmark) { frames(benchmark, nullptr); }
+
+/// Arguments (storage, width, height), `storage` 0 for images and 1 for buffers, after the
+/// arguments in `leading` (named `leading_name`): the kernels, each in both texture storages.
+inline void storages_and_frames(benchmark::internal::Benchmark* benchmark, const char* leading_name = nullptr,
+                                std::initializer_list<int> leading = {0}) {
+    std::vector<std::string> names = {"storage", "width", "height"};
+    if (leading_name) names.insert(names.begin(), leading_name);
+    benchmark->ArgNames(names);
+    for (const int value : leading)
+        for (const int storage : {0, 1})
+            for (const auto& [width, height] : bench_frame_sizes) {
+                std::vector<std::int64_t> arguments = {storage, width, height};
+                if (leading_name) arguments.insert(arguments.begin(), value);
+                benchmark->Args(arguments);
+            }
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+inline void storages_and_frames(benchmark::internal::Benchmark* benchmark) { storages_and_frames(benchmark, nullptr); }
+
+/// Forces the texture storage named by the benchmark's argument `index` while it lives; textures
+/// and kernels made meanwhile use it.
+class StorageArgument {
+public:
+    StorageArgument(const benchmark::State& state, int index) {
+        set_texture_storage_override(state.range(index) == 0 ? TextureStorage::image : TextureStorage::buffer);
+    }
+    ~StorageArgument() { set_texture_storage_override(std::nullopt); }
+    StorageArgument(const StorageArgument&) = delete;
+    StorageArgument& operator=(const StorageArgument&) = delete;
+};
 
 /// A smooth RGBA float frame: a plane in each channel, so interpolations of it are exact.
 inline std::vector<float> ramp_frame(std::size_t width, std::size_t height) {

@@ -1,4 +1,5 @@
-// Bilinear and bicubic resampling to half size (a proxy render) against cv::resize on CV_32FC4.
+// Bilinear and bicubic resampling to half size (a proxy render), with images and with buffers,
+// against cv::resize on CV_32FC4.
 #include "bench/gpu/GpuBench.h"
 #include "gpu/ResampleKernel.h"
 #include "gpu/TextureHolder.h"
@@ -32,7 +33,8 @@ float ramp_error(const float* pixels, int width, int height, Position position) 
 
 void BM_resample_kernel(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    const auto width = static_cast<std::size_t>(state.range(1)), height = static_cast<std::size_t>(state.range(2));
+    const StorageArgument storage(state, 1);
+    const auto width = static_cast<std::size_t>(state.range(2)), height = static_cast<std::size_t>(state.range(3));
     const std::size_t dw = width / 2, dh = height / 2;
     void* queue = bench_queue();
     const auto frame = ramp_frame(width, height);
@@ -86,12 +88,9 @@ void BM_cv_resize(benchmark::State& state) {
     state.counters["max_ramp_error"] = error;
 }
 
-// Arguments: mode (0 bilinear, 1 bicubic), source width, source height.
-#define RESAMPLE_CASES                                                                                      \
-    ->ArgNames({"mode", "width", "height"})->Args({0, 1920, 1080})->Args({0, 3840, 2160})->Args({1, 1920, 1080}) \
-        ->Args({1, 3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_resample_kernel) RESAMPLE_CASES;
-BENCHMARK(BM_cv_resize) RESAMPLE_CASES;
+// Arguments: mode (0 bilinear, 1 bicubic), [storage,] source width, source height.
+BENCHMARK(BM_resample_kernel)->Apply([](benchmark::internal::Benchmark* b) { storages_and_frames(b, "mode", {0, 1}); });
+BENCHMARK(BM_cv_resize)->Apply([](benchmark::internal::Benchmark* b) { frames(b, "mode", {0, 1}); });
 
 } // namespace
 } // namespace korvell::bench

@@ -1,11 +1,10 @@
-// A 64^3 cube LUT applied to a UHD frame by the stream colour-space kernel, against the pass
-// kernel (the same read and write without the lookup), memcpy of the frame's bytes and a
-// multi-threaded CPU trilinear lookup over cv::parallel_for_.
+// A 64^3 cube LUT applied to Full HD and UHD frames by the stream colour-space kernel, with images
+// and with buffers, against a multi-threaded CPU trilinear lookup over cv::parallel_for_. The
+// floors are BM_pass_kernel (the same read and write without the lookup) and BM_memcpy_copy.
 #include "bench/gpu/GpuBench.h"
 #include "core/states/SpaceDescriptor.h"
 #include "gpu/CLutCubeInput.h"
 #include "gpu/Kernel.h"
-#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
@@ -18,12 +17,7 @@
 namespace korvell::bench {
 namespace {
 
-constexpr std::size_t frame_width = 3840, frame_height = 2160, lut_size = 64;
-
-const std::vector<float>& uhd_frame() {
-    static const std::vector<float> pixels = colour_frame(frame_width, frame_height);
-    return pixels;
-}
+constexpr std::size_t lut_size = 64;
 
 /// A curved look, so the trilinear weights matter: (r^2, sqrt(g), (r + b) / 2).
 const std::vector<float>& look_lut() {
@@ -70,7 +64,8 @@ void cpu_lookup(const float* in, float* out, const float* lut) {
     out[3] = in[3];
 }
 
-void cpu_apply(const std::vector<float>& frame, std::vector<float>& out) {
+void cpu_apply(const std::vector<float>& frame, std::size_t frame_width, std::size_t frame_height,
+               std::vector<float>& out) {
     const float* lut = look_lut().data();
     cv::parallel_for_(cv::Range(0, static_cast<int>(frame_height)), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
@@ -81,21 +76,19 @@ void cpu_apply(const std::vector<float>& frame, std::vector<float>& out) {
     });
 }
 
-struct gpu_frame {
-    std::shared_ptr<TextureHolder> source;
-    std::shared_ptr<TextureHolder> destination;
-};
-
-gpu_frame make_frame(void* queue) {
+void BM_stream_transform_lut3d(benchmark::State& state) {
+    const StorageArgument storage(state, 0);
+    const auto frame_width = static_cast<std::size_t>(state.range(1));
+    const auto frame_height = static_cast<std::size_t>(state.range(2));
+    const auto pixels = colour_frame(frame_width, frame_height);
+    void* queue = bench_queue();
     TextureDesc desc;
     desc.width = frame_width;
     desc.height = frame_height;
-    return {TextureHolder::Make(queue, desc, uhd_frame().data()), TextureHolder::Make(queue, desc)};
-}
-
-void BM_stream_transform_lut3d(benchmark::State& state) {
-    void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
+    const struct {
+        std::shared_ptr<TextureHolder> source;
+        std::shared_ptr<TextureHolder> destination;
+    } frame{TextureHolder::Make(queue, desc, pixels.data()), TextureHolder::Make(queue, desc)};
     CLutCubeInput lut(queue);
     if (lut.load_lut(look_lut(), lut_size)) {
         state.SkipWithError("LUT upload failed");
@@ -125,7 +118,7 @@ void BM_stream_transform_lut3d(benchmark::State& state) {
         return;
     }
     std::vector<float> cpu(gpu.size());
-    cpu_apply(uhd_frame(), cpu);
+    cpu_apply(pixels, frame_width, frame_height, cpu);
     float worst = 0.0f;
     for (std::size_t i = 0; i < gpu.size(); i += 4 * 997)
         for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(gpu[i + k] - cpu[i + k]));
@@ -138,43 +131,20 @@ void BM_stream_transform_lut3d(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
 }
 
-void BM_pass_kernel_uhd(benchmark::State& state) {
-    void* queue = bench_queue();
-    const gpu_frame frame = make_frame(queue);
-    PassKernel pass(queue, frame.source, frame.destination, true, "");
-    pass.process();
-    std::vector<float> out;
-    if (frame.destination->get_contents_vector(out) || out != uhd_frame()) {
-        state.SkipWithError("pass result differs from the frame");
-        return;
-    }
-    for (auto _ : state) pass.process();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
-}
-
 void BM_cpu_lut3d(benchmark::State& state) {
-    std::vector<float> out(uhd_frame().size());
+    const auto frame_width = static_cast<std::size_t>(state.range(0));
+    const auto frame_height = static_cast<std::size_t>(state.range(1));
+    const auto pixels = colour_frame(frame_width, frame_height);
+    std::vector<float> out(pixels.size());
     for (auto _ : state) {
-        cpu_apply(uhd_frame(), out);
+        cpu_apply(pixels, frame_width, frame_height, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
 }
 
-void BM_memcpy_frame(benchmark::State& state) {
-    const auto& frame = uhd_frame();
-    std::vector<float> out(frame.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), frame.data(), frame.size() * sizeof(float));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_width * frame_height * 16 * 2));
-}
-
-BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_pass_kernel_uhd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_stream_transform_lut3d)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cpu_lut3d)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stream_transform_lut3d)->Apply(storages_and_frames);
+BENCHMARK(BM_cpu_lut3d)->Apply(frames);
 
 } // namespace
 } // namespace korvell::bench

@@ -1,4 +1,5 @@
-// Frame transfer and the pass kernel against the memory-bandwidth floor (memcpy of the same bytes).
+// Frame transfer and the pass kernel, with images and with buffers, against the memory-bandwidth
+// floor (memcpy of the same bytes).
 #include "bench/gpu/GpuBench.h"
 #include "gpu/PassKernel.h"
 #include "gpu/Rgba2Texture.h"
@@ -32,7 +33,8 @@ void BM_memcpy_round_trip(benchmark::State& state) {
 
 /// A host frame into a texture and back into a host frame (the plug-in's way in and out).
 void BM_rgba_round_trip(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    const StorageArgument storage(state, 0);
+    const auto width = static_cast<std::size_t>(state.range(1)), height = static_cast<std::size_t>(state.range(2));
     const auto frame = ramp_frame(width, height);
     std::vector<float> back(frame.size());
     void* queue = bench_queue();
@@ -68,7 +70,8 @@ void BM_memcpy_copy(benchmark::State& state) {
 
 /// The pass kernel at equal sizes (a texture copy), timed until the device has finished.
 void BM_pass_kernel(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0)), height = static_cast<std::size_t>(state.range(1));
+    const StorageArgument storage(state, 0);
+    const auto width = static_cast<std::size_t>(state.range(1)), height = static_cast<std::size_t>(state.range(2));
     const auto frame = ramp_frame(width, height);
     void* queue = bench_queue();
     TextureDesc desc;
@@ -87,11 +90,10 @@ void BM_pass_kernel(benchmark::State& state) {
     set_frame_counters(state, frame.size() * sizeof(float));
 }
 
-#define FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_memcpy_round_trip) FRAME_SIZES;
-BENCHMARK(BM_rgba_round_trip) FRAME_SIZES;
-BENCHMARK(BM_memcpy_copy) FRAME_SIZES;
-BENCHMARK(BM_pass_kernel) FRAME_SIZES;
+BENCHMARK(BM_memcpy_round_trip)->Apply(frames);
+BENCHMARK(BM_rgba_round_trip)->Apply(storages_and_frames);
+BENCHMARK(BM_memcpy_copy)->Apply(frames);
+BENCHMARK(BM_pass_kernel)->Apply(storages_and_frames);
 
 } // namespace
 } // namespace korvell::bench

@@ -65,7 +65,7 @@ print_lut_cache::queue_key print_lut_cache::key_of(const void* command_queue) {
     // A queue handle can be re-used after its release; the context tells such a queue apart
     // from the old one when it belongs elsewhere.
     const Command command(command_queue, false);
-    return {command.get_command_queue(), command.get_context()};
+    return {command.get_command_queue(), command.get_context(), texture_storage(command_queue)};
 }
 
 std::shared_ptr<print_lut_cache::queue_entry> print_lut_cache::entry(const void* command_queue) {

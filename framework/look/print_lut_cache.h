@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gpu/TextureStorage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,10 +16,10 @@ namespace korvell {
 class CLut3DIdentity;
 class TextureHolder;
 
-/// The 65^3 LUTs of the film print: per command queue (and its context) one identity LUT, the
-/// source of every bake, and the last few print LUTs baked on that queue, so that frames with
-/// unchanged print settings look up the LUT already baked and frames with new settings re-use a
-/// texture instead of allocating 4.4 MB. Bounded and safe to use from several threads.
+/// The 65^3 LUTs of the film print: per command queue (and its context and texture storage) one
+/// identity LUT, the source of every bake, and the last few print LUTs baked on that queue, so
+/// that frames with unchanged print settings look up the LUT already baked and frames with new
+/// settings re-use a texture instead of allocating 4.4 MB. Bounded and safe to use from several threads.
 ///
 /// A LUT is written only while it is being baked: a caller that holds a LUT handed out here
 /// never sees it re-baked, and a texture is re-used for other settings only when the cache holds
@@ -73,6 +75,8 @@ private:
     struct queue_key {
         const void* queue;
         const void* context;
+        /// Kernels read only textures of their own storage.
+        TextureStorage storage;
         bool operator==(const queue_key&) const = default;
     };
 

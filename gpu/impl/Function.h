@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gpu/TextureStorage.h"
 #include "gpu/impl/Command.h"
 #include "gpu/opencl/Handle.h"
 
@@ -17,6 +18,11 @@ struct Function {
     std::shared_ptr<Command> command;
     std::string kernel_name;
     std::string library_path;
+    /// How the program of this function was built, fixed at construction: the textures bound to
+    /// it must be stored the same way.
+    TextureStorage storage = TextureStorage::image;
+    /// CPU devices run rows of work items rather than square tiles.
+    bool cpu_device = false;
     /// Shared with every Function of the same context, device and kernel name.
     opencl::kernel_handle kernel;
     std::shared_ptr<opencl::CommandEncoder> encoder;

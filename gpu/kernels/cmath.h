@@ -23,6 +23,9 @@ float3 KRVL_OVERLOADABLE abs(float3 v) { return fabs(v); }
 
 float KRVL_OVERLOADABLE lum(float3 c) { return dot(c, kIMP_Y_YCbCr_factor); }
 
+/// The largest of the three components.
+float max_component(float3 v) { return fmax(fmax(v.x, v.y), v.z); }
+
 /// Forward 2^(in * slope - offset), inverse (log2(in) + offset) / slope; unchanged for
 /// KRVL_None or slope 0.
 #define KRVL_LINEAR_LOG(T) \

@@ -3,6 +3,7 @@
 #include "gpu/MemoryHolder.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/impl/Function.h"
+#include "gpu/opencl/TextureBuffer.h"
 
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,12 @@ void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uin
     if (!handle)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the memory object at index: " + std::to_string(index));
+    // The program reads textures in one storage only; the other one's bytes would be misread.
+    const bool buffer = dynamic_cast<const TextureBuffer*>(texture.get()) != nullptr;
+    if (buffer != (function_.storage == TextureStorage::buffer))
+        throw std::runtime_error("Unable to pass to kernel " + name() + " the texture at index: " +
+                                 std::to_string(index) + ": it is stored as " + (buffer ? "a buffer" : "an image") +
+                                 ", the kernel reads " + (buffer ? "images" : "buffers"));
     if (clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the texture buffer at index: " + std::to_string(index));

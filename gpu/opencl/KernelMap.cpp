@@ -13,15 +13,17 @@ KernelMap& KernelMap::instance() {
     return *map;
 }
 
-kernel_handle KernelMap::find(cl_context context, cl_device_id device, const std::string& name) const {
-    const auto entry = entries_.find({context, device});
+kernel_handle KernelMap::find(cl_context context, cl_device_id device, TextureStorage storage,
+                             const std::string& name) const {
+    const auto entry = entries_.find({context, device, storage});
     if (entry == entries_.end()) return {};
     const auto kernel = entry->second.kernels.find(name);
     return kernel == entry->second.kernels.end() ? kernel_handle{} : kernel->second;
 }
 
-void KernelMap::store(cl_context context, cl_device_id device, const std::string& name, kernel_handle kernel) {
-    auto& entry = entries_[{context, device}];
+void KernelMap::store(cl_context context, cl_device_id device, TextureStorage storage, const std::string& name,
+                      kernel_handle kernel) {
+    auto& entry = entries_[{context, device, storage}];
     if (!entry.context) entry.context = context_handle::Retained(context);
     entry.kernels[name] = std::move(kernel);
 }

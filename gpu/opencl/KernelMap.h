@@ -1,12 +1,13 @@
 #pragma once
 
+#include "gpu/TextureStorage.h"
 #include "gpu/opencl/Handle.h"
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
-#include <utility>
 
 namespace korvell::opencl {
 
@@ -15,8 +16,9 @@ namespace korvell::opencl {
 /// waiting command). The program mutex is only ever taken inside it. Not recursive.
 std::mutex& kernel_map_mutex();
 
-/// OpenCL kernels by context, device and kernel name. Entries are keyed by the context and device
-/// rather than by a queue's address, and keep a reference to the context: a freed queue's address
+/// OpenCL kernels by context, device, texture storage and kernel name (the storage decides how the
+/// program is built, and tests may switch it within a process). Entries are keyed by the context
+/// and device rather than by a queue's address, and keep a reference to the context: a freed queue's address
 /// may be reused by a new queue of another context, but a retained context's address cannot.
 /// Every queue of one context and device shares the kernels, which is safe because arguments are
 /// captured at enqueue and both happen under kernel_map_mutex(). Never emptied while the process
@@ -25,15 +27,16 @@ class KernelMap {
 public:
     static KernelMap& instance();
 
-    kernel_handle find(cl_context context, cl_device_id device, const std::string& name) const;
-    void store(cl_context context, cl_device_id device, const std::string& name, kernel_handle kernel);
+    kernel_handle find(cl_context context, cl_device_id device, TextureStorage storage, const std::string& name) const;
+    void store(cl_context context, cl_device_id device, TextureStorage storage, const std::string& name,
+               kernel_handle kernel);
 
 private:
     struct Entry {
         context_handle context;
         std::unordered_map<std::string, kernel_handle> kernels;
     };
-    std::map<std::pair<cl_context, cl_device_id>, Entry> entries_;
+    std::map<std::tuple<cl_context, cl_device_id, TextureStorage>, Entry> entries_;
 };
 
 } // namespace korvell::opencl

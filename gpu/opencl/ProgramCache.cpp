@@ -5,6 +5,7 @@
 #include "core/StringHash.h"
 #include "gpu/KernelProgram.h"
 #include "gpu/impl/Function.h"
+#include "gpu/opencl/TextureStorage.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -104,8 +105,9 @@ bool write_file_atomically(const std::string& path, const unsigned char* bytes, 
 }
 
 /// Builds for the device; on failure logs and throws with the build log.
-void build(cl_program program, cl_device_id device, const std::string& library_path, const std::string& kernel_name) {
-    const cl_int status = clBuildProgram(program, 1, &device, kernel_build_options, nullptr, nullptr);
+void build(cl_program program, cl_device_id device, const std::string& options, const std::string& library_path,
+           const std::string& kernel_name) {
+    const cl_int status = clBuildProgram(program, 1, &device, options.c_str(), nullptr, nullptr);
     if (status == CL_SUCCESS) return;
     std::size_t length = 0;
     const std::string log = build_log(program, device, length);
@@ -171,7 +173,8 @@ std::size_t verified_length(const std::vector<unsigned char>& file) {
 
 /// The cached program, or an empty handle when the file is missing or the runtime rejects it;
 /// a damaged or rejected file is deleted so that the next build replaces it.
-program_handle load_cached(cl_context context, cl_device_id device, const std::string& path) {
+program_handle load_cached(cl_context context, cl_device_id device, const std::string& path,
+                           const std::string& options) {
     std::vector<unsigned char> bytes;
     if (!read_file(path, bytes)) return {};
     if (const std::size_t length = verified_length(bytes); length > 0) {
@@ -181,7 +184,7 @@ program_handle load_cached(cl_context context, cl_device_id device, const std::s
         program_handle program(
             clCreateProgramWithBinary(context, 1, &device, &length, &binary, &binary_status, &status));
         if (status == CL_SUCCESS && binary_status == CL_SUCCESS && program) {
-            status = clBuildProgram(program.get(), 1, &device, kernel_build_options, nullptr, nullptr);
+            status = clBuildProgram(program.get(), 1, &device, options.c_str(), nullptr, nullptr);
             if (status == CL_SUCCESS) return program;
         }
         debug_log_error(true, "load_or_build_program: cached program %s rejected (%d), building from source",
@@ -214,9 +217,21 @@ std::string device_name(cl_device_id device) {
     return std::string(name, strnlen(name, sizeof(name)));
 }
 
+std::string program_build_options(TextureStorage storage) {
+    std::string options = kernel_build_options;
+    if (storage == TextureStorage::buffer) options += std::string(" ") + texture_buffers_option;
+    return options;
+}
+
+std::uint64_t program_key(std::uint64_t source_key, TextureStorage storage) {
+    return storage == TextureStorage::buffer ? string_hash(texture_buffers_option, string_hash(" ", source_key))
+                                             : source_key;
+}
+
 built_program load_or_build_program(cl_context context, cl_device_id device, const std::string& source,
                                     std::uint64_t source_key, const std::string& cache_dir,
-                                    const std::string& library_path, const std::string& kernel_name) {
+                                    const std::string& library_path, const std::string& kernel_name,
+                                    const std::string& build_options) {
     const std::lock_guard lock(program_mutex());
     const bool use_cache = trusted_folder(cache_dir);
     if (!cache_dir.empty() && !use_cache)
@@ -225,7 +240,8 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
     const std::string path = use_cache ? cache_dir + "/" + program_cache_file_name(source_key, device_name(device)) : "";
 
     if (use_cache) {
-        if (program_handle cached = load_cached(context, device, path)) return {std::move(cached), true};
+        if (program_handle cached = load_cached(context, device, path, build_options))
+            return {std::move(cached), true};
     }
 
     const char* text = source.data();
@@ -233,7 +249,7 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
     cl_int status = CL_SUCCESS;
     program_handle program(clCreateProgramWithSource(context, 1, &text, &length, &status));
     if (status != CL_SUCCESS || !program) throw std::runtime_error("Unable to create OpenCL program from exampleKernel.cl");
-    build(program.get(), device, library_path, kernel_name);
+    build(program.get(), device, build_options, library_path, kernel_name);
 
     if (use_cache) {
         auto binary = program_binary(program.get());
@@ -256,12 +272,15 @@ program_handle get_program(const impl::Function& function) {
         key = string_hash(function.library_path);
     }
 
+    key = program_key(key, function.storage);
+
     auto& programs = ProgramMap::instance();
     if (program_handle found = programs.find(context.context.get(), context.device, key)) return found;
 
     if (!function.library_path.empty()) source = load_source_from_symbols(function.library_path);
-    built_program built = load_or_build_program(context.context.get(), context.device, source, key,
-                                                cache_dir_for_build(), function.library_path, function.kernel_name);
+    built_program built =
+        load_or_build_program(context.context.get(), context.device, source, key, cache_dir_for_build(),
+                              function.library_path, function.kernel_name, program_build_options(function.storage));
     programs.store(context.context.get(), context.device, key, built.program);
     return built.program;
 }

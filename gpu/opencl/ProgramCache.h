@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gpu/TextureStorage.h"
 #include "gpu/opencl/Handle.h"
 
 #include <cstdint>
@@ -12,9 +13,18 @@ struct Function;
 
 namespace korvell::opencl {
 
-/// Every program build uses these options.
+/// Every program build uses these options; a device whose textures are buffers adds
+/// texture_buffers_option (gpu/opencl/TextureStorage.h).
 inline constexpr const char* kernel_build_options =
     "-cl-std=CL2.0 -cl-kernel-arg-info -cl-unsafe-math-optimizations -cl-single-precision-constant";
+
+/// The build options of a program whose textures are stored as `storage`.
+std::string program_build_options(TextureStorage storage);
+
+/// The key of the program built from a source with key `source_key` for `storage`: the source key
+/// itself for images, else the hash of the source continued over the buffer definition, so that
+/// the two forms never share a cached binary.
+std::uint64_t program_key(std::uint64_t source_key, TextureStorage storage);
 
 /// The cache folder for the next build: the folder set by set_kernel_cache_dir as it is, or the
 /// default folder, created with mode 0700 when missing.
@@ -44,10 +54,12 @@ struct built_program {
 /// is none, or the runtime rejects it (the file is then deleted), builds the source and stores
 /// its binary (written to a temporary name and renamed). An empty `cache_dir`, or a folder that
 /// is missing, not a folder, not the user's own or writable by everyone, disables the disk cache.
-/// Takes program_mutex(). Throws std::runtime_error when the source cannot be built.
+/// `source_key` names the cache file and must tell apart everything that changes the binary
+/// (program_key). Takes program_mutex(). Throws std::runtime_error when the source cannot be built.
 built_program load_or_build_program(cl_context context, cl_device_id device, const std::string& source,
                                     std::uint64_t source_key, const std::string& cache_dir,
-                                    const std::string& library_path, const std::string& kernel_name);
+                                    const std::string& library_path, const std::string& kernel_name,
+                                    const std::string& build_options = kernel_build_options);
 
 /// The symbol lookup path of a non-empty library path: the data symbol is the path with '.' and
 /// '/' replaced by '_', its 32-bit length the same name followed by "_len". Throws

@@ -5,52 +5,13 @@
 
 namespace korvell::opencl {
 
-namespace {
-
-cl_channel_type channel_type(TextureDesc::PixelFormat format) {
-    using PF = TextureDesc::PixelFormat;
-    switch (format) {
-        case PF::float16: return CL_HALF_FLOAT;
-        case PF::float32: return CL_FLOAT;
-        // Kernels read every image as float4: 8- and 16-bit images are normalised so that the
-        // float read is defined (value / 255, value / 65535). The bytes are the same.
-        case PF::uint8: return CL_UNORM_INT8;
-        case PF::uint16: return CL_UNORM_INT16;
-        case PF::uint32:
-            throw texture::memory_exception(
-                "Unable to create texture: pixel format uint32 cannot be read by the float image reads");
-    }
-    throw texture::memory_exception("Unable to create texture: unknown pixel format " +
-                                    std::to_string(static_cast<int>(format)));
-}
-
-cl_mem_object_type image_type(TextureDesc::Type type) {
-    switch (type) {
-        case TextureDesc::Type::texture_1d: return CL_MEM_OBJECT_IMAGE1D;
-        case TextureDesc::Type::texture_2d: return CL_MEM_OBJECT_IMAGE2D;
-        case TextureDesc::Type::texture_3d: return CL_MEM_OBJECT_IMAGE3D;
-    }
-    throw texture::memory_exception("Unable to create texture: unknown texture type " +
-                                    std::to_string(static_cast<int>(type)));
-}
-
-std::runtime_error create_error(cl_int status) {
-    return std::runtime_error("Unable to create texture: " + std::to_string(status));
-}
-
-} // namespace
-
 TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc, const float* from_memory,
                              bool is_device_memory)
-    : Context(command_queue), desc_(desc) {
-    // Device images are always RGBA; another count would make get_length() lie about the bytes
-    // a read writes.
-    if (desc.channels != 4)
-        throw texture::memory_exception("Unable to create texture: textures have 4 channels, not " +
-                                        std::to_string(desc.channels));
-    const cl_image_format format{CL_RGBA, channel_type(desc.pixel_format)};
+    : TextureObject(command_queue, desc) {
+    check_texture_channels(desc);
+    const cl_image_format format{CL_RGBA, texture_channel_type(desc.pixel_format)};
     cl_image_desc image_desc{};
-    image_desc.image_type = image_type(desc.type);
+    image_desc.image_type = texture_image_type(desc.type);
     image_desc.image_width = desc.width;
     image_desc.image_height = desc.height;
     image_desc.image_depth = desc.depth;
@@ -62,43 +23,24 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
     image_ = mem_handle(clCreateImage(context.get(), flags, &format, &image_desc,
                                       host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
     last_error = status;
-    if (status != CL_SUCCESS || !image_) throw create_error(status);
+    if (status != CL_SUCCESS || !image_) throw texture_create_error(status);
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
 }
 
 void TextureHolder::copy_from_device(cl_mem source) {
-    cl_mem_object_type type = 0;
-    last_error = clGetMemObjectInfo(source, CL_MEM_TYPE, sizeof(type), &type, nullptr);
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
-
+    // The image copy itself refuses an image of another format.
+    const cl_mem_object_type type = check_device_source(source, false);
     const std::size_t origin[3] = {0, 0, 0};
     const std::size_t region[3] = {desc_.width, desc_.height, desc_.depth};
-    if (type == CL_MEM_OBJECT_IMAGE2D) {
-        std::size_t width = 0;
-        std::size_t height = 0;
-        clGetImageInfo(source, CL_IMAGE_WIDTH, sizeof(width), &width, nullptr);
-        clGetImageInfo(source, CL_IMAGE_HEIGHT, sizeof(height), &height, nullptr);
-        if (width < desc_.width || height < desc_.height || desc_.depth != 1)
-            throw texture::memory_exception("Unable to create texture: the device image of " + std::to_string(width) +
-                                            " x " + std::to_string(height) + " is smaller than the texture");
+    if (type == CL_MEM_OBJECT_IMAGE2D)
         last_error = clEnqueueCopyImage(queue(), source, image_.get(), origin, origin, region, 0, nullptr, nullptr);
-    } else if (type == CL_MEM_OBJECT_BUFFER) {
-        std::size_t size = 0;
-        last_error = clGetMemObjectInfo(source, CL_MEM_SIZE, sizeof(size), &size, nullptr);
-        if (last_error != CL_SUCCESS) throw create_error(last_error);
-        if (size < get_length())
-            throw texture::memory_exception("Unable to create texture: the device buffer holds " + std::to_string(size) +
-                                            " bytes, the texture needs " + std::to_string(get_length()));
+    else
         last_error = clEnqueueCopyBufferToImage(queue(), source, image_.get(), 0, origin, region, 0, nullptr, nullptr);
-    } else {
-        throw std::runtime_error("Unable to copy image from object buffer type " + std::to_string(type));
-    }
-    if (last_error != CL_SUCCESS) throw create_error(last_error);
+    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 }
 
-const void* TextureHolder::get_command_queue() const { return queue(); }
 const void* TextureHolder::get_memory() const { return image_.get(); }
 void* TextureHolder::get_memory() { return image_.get(); }
 
@@ -113,11 +55,6 @@ Error TextureHolder::get_contents(void* buffer, std::size_t length) {
     return {};
 }
 
-Error TextureHolder::get_contents_vector(std::vector<float>& buffer) {
-    buffer.resize(get_length() / sizeof(float));
-    return get_contents(buffer.data(), buffer.size() * sizeof(float));
-}
-
 Error TextureHolder::copy_to_buffer(void* buffer) {
     if (!buffer) return Error(ErrorCode::memory_error, "Target buffer is undefined");
     const std::size_t origin[3] = {0, 0, 0};
@@ -128,16 +65,5 @@ Error TextureHolder::copy_to_buffer(void* buffer) {
     return {};
 }
 
-std::uint64_t TextureHolder::get_width() const { return desc_.width; }
-std::uint64_t TextureHolder::get_height() const { return desc_.height; }
-std::uint64_t TextureHolder::get_depth() const { return desc_.depth; }
-std::uint64_t TextureHolder::get_channels() const { return desc_.channels; }
-std::uint64_t TextureHolder::get_length() const {
-    return desc_.width * desc_.height * desc_.depth * desc_.channels *
-           TextureDesc::bytes_per_component(desc_.pixel_format);
-}
-TextureDesc::PixelFormat TextureHolder::get_pixel_format() const { return desc_.pixel_format; }
-TextureDesc::Type TextureHolder::get_type() const { return desc_.type; }
-TextureDesc TextureHolder::get_desc() const { return desc_; }
 
 } // namespace korvell::opencl

@@ -16,7 +16,8 @@ std::size_t combine(std::size_t seed, std::size_t value) noexcept {
 
 ProfileRequest make_request(const void* command_queue, const std::string& path, const SpaceDescriptor& space,
                             std::int32_t option) {
-    return {path, static_cast<std::int32_t>(space.type), space.id, option, command_queue};
+    return {path, static_cast<std::int32_t>(space.type), space.id, option, command_queue,
+            texture_storage(command_queue)};
 }
 
 /// Writes the not-found line and returns false when the file is gone. Checked before the map, so
@@ -36,6 +37,7 @@ std::size_t ProfileRequestHash::operator()(const ProfileRequest& request) const 
     seed = combine(seed, string_hash(request.space_id));
     seed = combine(seed, static_cast<std::uint32_t>(request.space_type));
     seed = combine(seed, static_cast<std::uint32_t>(request.option));
+    seed = combine(seed, static_cast<std::uint32_t>(request.storage));
     return combine(seed, std::bit_cast<std::uintptr_t>(request.command_queue));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/states/SpaceDescriptor.h"
+#include "gpu/TextureStorage.h"
 #include "platform/profiles/CameraProfile.h"
 #include "platform/profiles/FilmProfile.h"
 
@@ -25,6 +26,8 @@ struct ProfileRequest {
     /// The queue the object was made on. A cached object keeps its own reference to that queue
     /// (Command does), so while the entry exists no other queue can be given this address.
     const void* command_queue = nullptr;
+    /// How the object's LUT textures are stored: kernels read only their own storage.
+    TextureStorage storage = TextureStorage::image;
 
     bool operator==(const ProfileRequest&) const = default;
 };

@@ -42,8 +42,21 @@ struct geometry_case {
     unsigned dimension;
 };
 
+using geometry_function = CommandEncoder::ComputeSize (*)(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t);
+
+void expect_geometry(geometry_function geometry, std::initializer_list<geometry_case> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = geometry(c.work_group_size, c.width, c.height, c.depth);
+        EXPECT_EQ(size.grid, c.grid);
+        EXPECT_EQ(size.block, c.block);
+        EXPECT_EQ(size.threads_in_grid, c.threads_in_grid);
+        EXPECT_EQ(size.work_dimension(), c.dimension);
+    }
+}
+
 TEST(ComputeSize, PadsTheGridToWholeWorkGroups) {
-    const geometry_case cases[] = {
+    expect_geometry(CommandEncoder::ComputeSize::For, {
         {"256 on full HD", 256, 1920, 1080, 1, {1920, 1088, 1}, {16, 16, 1}, 8160, 2},
         {"1024 on a row", 1024, 100, 1, 1, {128, 16, 1}, {64, 16, 1}, 2, 2},
         {"2048", 2048, 100, 100, 1, {128, 128, 1}, {64, 32, 1}, 8, 2},
@@ -52,15 +65,18 @@ TEST(ComputeSize, PadsTheGridToWholeWorkGroups) {
         {"3D grid keeps its depth", 256, 16, 16, 65, {16, 16, 65}, {16, 16, 1}, 1, 3},
         {"below 16 falls back to rows", 8, 20, 2, 1, {24, 2, 1}, {8, 1, 1}, 6, 2},
         {"a single row and group", 8, 5, 1, 1, {8, 1, 1}, {8, 1, 1}, 1, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto size = CommandEncoder::ComputeSize::For(c.work_group_size, c.width, c.height, c.depth);
-        EXPECT_EQ(size.grid, c.grid);
-        EXPECT_EQ(size.block, c.block);
-        EXPECT_EQ(size.threads_in_grid, c.threads_in_grid);
-        EXPECT_EQ(size.work_dimension(), c.dimension);
-    }
+    });
+}
+
+TEST(ComputeSize, CpuDevicesRunRowsPaddedOnlyAlongX) {
+    expect_geometry(CommandEncoder::ComputeSize::ForRows, {
+        {"4096 (PoCL) on full HD", 4096, 1920, 1080, 1, {2048, 1080, 1}, {256, 1, 1}, 8640, 2},
+        {"a row narrower than a group", 4096, 100, 7, 1, {100, 7, 1}, {100, 1, 1}, 7, 2},
+        {"a kernel limited to 64", 64, 200, 3, 1, {256, 3, 1}, {64, 1, 1}, 12, 2},
+        {"one row", 4096, 5, 1, 1, {5, 1, 1}, {5, 1, 1}, 1, 1},
+        {"3D LUT", 4096, 65, 65, 65, {65, 65, 65}, {65, 1, 1}, 65, 3},
+        {"nothing to run", 4096, 0, 0, 1, {0, 0, 1}, {1, 1, 1}, 0, 2},
+    });
 }
 
 TEST(CommandEncoder, ComputeSizeUsesTheKernelWorkGroupSize) {

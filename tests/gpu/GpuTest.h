@@ -6,6 +6,8 @@
 #include "gpu/KernelProgram.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/gpu_device_cache.h"
+#include "gpu/opencl/Context.h"
+#include "gpu/opencl/Handle.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +38,33 @@ inline const bool gpu_test_environment = [] {
     return true;
 }();
 
+/// The shared queue once made (null before).
+inline void*& shared_queue_slot() {
+    static void* queue = nullptr;
+    return queue;
+}
+
 /// A command queue lent by the process's device cache, shared by every test of the program.
 inline void* shared_queue() {
     static void* queue = [] {
         auto& cache = gpu_device_cache_instance();
         const auto devices = cache.get_default_device_list();
-        return devices.empty() ? nullptr : cache.get_command_queue(get_device_id(devices.front()));
+        return shared_queue_slot() =
+                   devices.empty() ? nullptr : cache.get_command_queue(get_device_id(devices.front()));
     }();
     return queue;
 }
+
+/// Drains the shared queue after the last test: PoCL compiles work-group variants on its own
+/// threads, and one still compiling when the process exits aborts in LLVM's teardown.
+class FinishSharedQueue : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (void* queue = shared_queue_slot()) clFinish(static_cast<cl_command_queue>(queue));
+    }
+};
+inline const bool finish_shared_queue_registered =
+    (::testing::AddGlobalTestEnvironment(new FinishSharedQueue), true);
 
 class GpuTest : public ::testing::Test {
 protected:
@@ -78,6 +98,25 @@ inline TextureDesc desc_2d(std::size_t width, std::size_t height,
 inline std::shared_ptr<TextureHolder> upload(const void* queue, std::size_t width, std::size_t height,
                                              const std::vector<float>& pixels) {
     return TextureHolder::Make(queue, desc_2d(width, height), pixels.data(), false);
+}
+
+/// An RGBA float OpenCL image of its own (2D, or 3D for a depth above 1), whatever the storage of
+/// the queue's textures: a host's device image, filled from `pixels` when given.
+inline opencl::mem_handle device_image(const void* queue, std::size_t width, std::size_t height, std::size_t depth,
+                                       const std::vector<float>& pixels = {}) {
+    const opencl::Context context(queue);
+    const cl_image_format format{CL_RGBA, CL_FLOAT};
+    cl_image_desc desc{};
+    desc.image_type = depth > 1 ? CL_MEM_OBJECT_IMAGE3D : CL_MEM_OBJECT_IMAGE2D;
+    desc.image_width = width;
+    desc.image_height = height;
+    desc.image_depth = depth;
+    cl_int status = CL_SUCCESS;
+    opencl::mem_handle image(clCreateImage(context.context.get(),
+                                           CL_MEM_READ_WRITE | (pixels.empty() ? 0 : CL_MEM_COPY_HOST_PTR), &format,
+                                           &desc, pixels.empty() ? nullptr : const_cast<float*>(pixels.data()), &status));
+    EXPECT_EQ(status, CL_SUCCESS);
+    return image;
 }
 
 /// The whole float32 texture, read after everything queued before has finished.

@@ -38,6 +38,18 @@ inline std::array<float, 3> setlum(std::array<float, 3> c, float l) {
 
 inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+/// `blend_normal`(base, overlay): the overlay composited over the base by both alphas, every
+/// component clamped to [0, 1].
+inline rgba blend_normal(const rgba& b, const rgba& c) {
+    const float alpha = c[3] + b[3] * (1 - c[3]);
+    const float shifted = alpha <= 0 ? alpha + 1 : alpha;
+    const float d = shifted == 0 ? 1 : shifted;
+    rgba r{};
+    for (int k = 0; k < 3; ++k) r[k] = clamp01((c[k] * c[3] + b[k] * b[3] * (1 - c[3])) / d);
+    r[3] = clamp01(alpha);
+    return r;
+}
+
 /// `blend`(base, overlay, mode, opacity): the overlay taken with alpha opacity[3], the result
 /// mixed with the base per colour channel by opacity[0..2] clamped to [0, 1].
 inline rgba blend(const rgba& b, const rgba& o, int mode, const rgba& opacity) {
@@ -46,14 +58,7 @@ inline rgba blend(const rgba& b, const rgba& o, int mode, const rgba& opacity) {
     const rgba c{o[0], o[1], o[2], a};
     rgba r{};
     switch (mode) {
-    case Normal: {
-        const float alpha = c[3] + b[3] * (1 - c[3]);
-        const float shifted = alpha <= 0 ? alpha + 1 : alpha;
-        const float d = shifted == 0 ? 1 : shifted;
-        for (int k = 0; k < 3; ++k) r[k] = clamp01((c[k] * c[3] + b[k] * b[3] * (1 - c[3])) / d);
-        r[3] = clamp01(alpha);
-        break;
-    }
+    case Normal: r = blend_normal(b, c); break;
     case Luminosity:
     case Color: {
         const std::array<float, 3> brgb{b[0], b[1], b[2]}, crgb{c[0], c[1], c[2]};

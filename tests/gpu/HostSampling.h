@@ -111,6 +111,103 @@ inline rgba box_average(const HostImage& image, float x, float y) {
     return {sum[0] / 9.0f, sum[1] / 9.0f, sum[2] / 9.0f, 1.0f};
 }
 
+/// The texture layer's sampler kinds (gpu/kernels/texture.h), or'ed.
+namespace sample {
+constexpr int pixel = 0x0, normalized = 0x1;
+constexpr int address_none = 0x0, clamp_to_edge = 0x2, clamp = 0x4, repeat = 0x6, mirrored_repeat = 0x8;
+constexpr int nearest = 0x10, linear = 0x20;
+} // namespace sample
+
+/// A 1D, 2D or 3D RGBA texture (unused sizes 1) read with OpenCL's image addressing and filtering
+/// formulas, step for step in single precision. With pixel coordinates the repeat modes clamp to
+/// the edge, as the texture layer defines them.
+struct HostTexture {
+    int width = 1;
+    int height = 1;
+    int depth = 1;
+    std::vector<float> pixels;
+
+    rgba texel(int x, int y, int z) const {
+        const float* p = &pixels[((static_cast<std::size_t>(z) * static_cast<std::size_t>(height) +
+                                   static_cast<std::size_t>(y)) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    /// Texel index along an axis of n for a nearest read; -1 for the border.
+    static int nearest_index(float s, int n, int kind) {
+        int address = kind & 0xE;
+        const bool normalized = (kind & sample::normalized) != 0;
+        if (!normalized && (address == sample::repeat || address == sample::mirrored_repeat)) address = sample::clamp_to_edge;
+        if (address == sample::repeat) {
+            const int i = static_cast<int>(std::floor((s - std::floor(s)) * static_cast<float>(n)));
+            return i > n - 1 ? i - n : i;
+        }
+        if (address == sample::mirrored_repeat) {
+            const float mirrored = std::fabs(s - 2.0f * std::rint(0.5f * s));
+            return std::min(static_cast<int>(std::floor(mirrored * static_cast<float>(n))), n - 1);
+        }
+        const int i = static_cast<int>(std::floor(normalized ? s * static_cast<float>(n) : s));
+        if (address == sample::clamp && (i < 0 || i > n - 1)) return -1;
+        return std::clamp(i, 0, n - 1);
+    }
+
+    struct taps {
+        int i0, i1;
+        float a;
+    };
+    /// The two texels of a linear read along an axis of n and the weight of the second; -1 for the border.
+    static taps linear_taps(float s, int n, int kind) {
+        int address = kind & 0xE;
+        const bool normalized = (kind & sample::normalized) != 0;
+        if (!normalized && (address == sample::repeat || address == sample::mirrored_repeat)) address = sample::clamp_to_edge;
+        const float fn = static_cast<float>(n);
+        float u = normalized ? s * fn : s;
+        if (address == sample::repeat) u = (s - std::floor(s)) * fn;
+        if (address == sample::mirrored_repeat) u = std::fabs(s - 2.0f * std::rint(0.5f * s)) * fn;
+        const float below = std::floor(u - 0.5f);
+        taps t{static_cast<int>(below), static_cast<int>(below) + 1, (u - 0.5f) - below};
+        if (address == sample::repeat) {
+            if (t.i0 < 0) t.i0 += n;
+            if (t.i1 > n - 1) t.i1 -= n;
+        } else if (address == sample::clamp) {
+            if (t.i0 < 0 || t.i0 > n - 1) t.i0 = -1;
+            if (t.i1 < 0 || t.i1 > n - 1) t.i1 = -1;
+        } else {
+            t.i0 = std::clamp(t.i0, 0, n - 1);
+            t.i1 = std::clamp(t.i1, 0, n - 1);
+        }
+        return t;
+    }
+
+    rgba texel_or_border(int x, int y, int z) const {
+        if (x < 0 || y < 0 || z < 0) return {0, 0, 0, 0};
+        return texel(x, y, z);
+    }
+
+    /// The read at (s, t, r) of a texture of `dimensions` (the unused coordinates ignored).
+    rgba sample(float s, float t, float r, int dimensions, int kind) const {
+        if ((kind & 0x30) == sample::nearest) {
+            return texel_or_border(nearest_index(s, width, kind), dimensions > 1 ? nearest_index(t, height, kind) : 0,
+                                   dimensions > 2 ? nearest_index(r, depth, kind) : 0);
+        }
+        const taps x = linear_taps(s, width, kind);
+        const taps y = dimensions > 1 ? linear_taps(t, height, kind) : taps{0, 0, 0.0f};
+        const taps z = dimensions > 2 ? linear_taps(r, depth, kind) : taps{0, 0, 0.0f};
+        rgba out{};
+        for (int corner = 0; corner < 8; ++corner) {
+            const int dx = corner & 1, dy = (corner >> 1) & 1, dz = (corner >> 2) & 1;
+            if ((dy && dimensions < 2) || (dz && dimensions < 3)) continue;
+            float weight = dx ? x.a : 1.0f - x.a;
+            if (dimensions > 1) weight *= dy ? y.a : 1.0f - y.a;
+            if (dimensions > 2) weight *= dz ? z.a : 1.0f - z.a;
+            const rgba c = texel_or_border(dx ? x.i1 : x.i0, dy ? y.i1 : y.i0, dz ? z.i1 : z.i0);
+            for (int k = 0; k < 4; ++k) out[k] += weight * c[k];
+        }
+        return out;
+    }
+};
+
 /// Corner-aligned position of destination texel i along an axis; the middle for one texel.
 inline float mapped(int i, int destination, int source) {
     const float span = static_cast<float>(source - 1);

@@ -87,8 +87,8 @@ TEST_F(RgbaTransferTest, DeviceFramesTakeTheCopyOrTheKernelPath) {
 
 TEST_F(RgbaTransferTest, DeviceImageIsCopiedOnlyOnTheFloatPath) {
     const auto pixels = position_pixels(3, 3);
-    const auto image = upload(queue(), 3, 3, pixels);
-    const auto* as_image = static_cast<const float*>(image->get_memory());
+    const auto image = test::device_image(queue(), 3, 3, 1, pixels);
+    const auto* as_image = reinterpret_cast<const float*>(image.get());
     Rgba2Texture copy(queue(), as_image, 3, 3, true, false, to_texture, false, "");
     EXPECT_EQ(download(copy.get_texture()), pixels);
     try {

@@ -152,16 +152,13 @@ TEST_F(TextureHolderTest, DeviceContentsAreCopiedFromBuffersAnd2DImagesOnly) {
                                                  static_cast<const float*>(buffer->get_memory()), true);
     EXPECT_EQ(download(from_buffer), pixels);
 
-    const auto from_image = TextureHolder::Make(queue(), desc_2d(3, 2),
-                                                static_cast<const float*>(from_buffer->get_memory()), true);
+    const auto image = test::device_image(queue(), 3, 2, 1, pixels);
+    const auto from_image = TextureHolder::Make(queue(), desc_2d(3, 2), reinterpret_cast<const float*>(image.get()), true);
     EXPECT_EQ(download(from_image), pixels);
 
-    TextureDesc volume = desc_2d(2, 2);
-    volume.depth = 2;
-    volume.type = TextureDesc::Type::texture_3d;
-    const auto texture3d = TextureHolder::Make(queue(), volume);
+    const auto image3d = test::device_image(queue(), 2, 2, 2);
     try {
-        TextureHolder::Make(queue(), desc_2d(2, 2), static_cast<const float*>(texture3d->get_memory()), true);
+        TextureHolder::Make(queue(), desc_2d(2, 2), reinterpret_cast<const float*>(image3d.get()), true);
         FAIL() << "expected texture::memory_exception";
     } catch (const texture::memory_exception& error) {
         EXPECT_STREQ(error.what(), "Unable to copy image from object buffer type 4338");
@@ -313,11 +310,11 @@ TEST_F(MemoryHolderTest, Refusals) {
         std::function<void()> make;
         const char* message;
     };
-    const auto image = TextureHolder::Make(queue(), desc_2d(2, 2));
+    const auto image = test::device_image(queue(), 2, 2, 1);
     const refusal_case cases[] = {
         {"length 0", [&] { MemoryHolder::Make(queue(), nullptr, 0, 1); },
          "Device memory could not be allocated with size: 0"},
-        {"wrap a 2D image", [&] { MemoryHolder::Make(queue(), image->get_memory()); },
+        {"wrap a 2D image", [&] { MemoryHolder::Make(queue(), image.get()); },
          "Device memory is not a memory object"},
         {"wrap nothing", [&] { MemoryHolder::Make(queue(), nullptr); },
          "Device memory could not bind with device handler object"},

@@ -1,6 +1,6 @@
 // The false-colour monitor's legend: a grey bar from white to black and, left of it, a grey
-// panel with the labels "100", "50" and "0" beside white ticks. Positions are fixed in a
-// 3840 x 2160 picture; the monitor scales the picture to the frame.
+// panel with the labels "100", "50" and "0" (drawn upside down) beside white ticks. Positions
+// are fixed in a 3840 x 2160 picture; the monitor scales the picture to the frame.
 
 #include "tools/asset-gen/Pictures.h"
 
@@ -30,8 +30,11 @@ cv::Mat label_coverage(const std::string& text, cv::Size box) {
     return fitted;
 }
 
+/// The plug-in shows the legend mirrored top to bottom (false-colour overlay type 1000), so the
+/// labels are stored upside down to read upright on screen.
 void put_label(cv::Mat& picture, const std::string& text, int left, int top, int right, int bottom) {
-    const cv::Mat coverage = label_coverage(text, cv::Size(right - left + 1, bottom - top + 1));
+    cv::Mat coverage;
+    cv::flip(label_coverage(text, cv::Size(right - left + 1, bottom - top + 1)), coverage, 0);
     for (int y = 0; y < coverage.rows; ++y)
         for (int x = 0; x < coverage.cols; ++x) {
             cv::Vec4b& p = picture.at<cv::Vec4b>(top + y, left + x);

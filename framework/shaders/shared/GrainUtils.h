@@ -54,35 +54,55 @@ float4 rnm(float2 tc, float timer) {
 
 float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
+/// The gradients of a noise cell's four corners (i, j) in x and y at one lattice height.
+typedef struct {
+    float3 c00;
+    float3 c01;
+    float3 c10;
+    float3 c11;
+} KRVL_CellGradients;
+
+/// The hashes of the four corners of the cell whose lattice position is pi (x and y).
+float4 pnoise3D_cell_hashes(float2 pi, float timer, float permTexUnit) {
+    return (float4)(rnm(pi, timer).w, rnm(pi + (float2)(0.0f, permTexUnit), timer).w,
+                    rnm(pi + (float2)(permTexUnit, 0.0f), timer).w, rnm(pi + (float2)(permTexUnit, permTexUnit), timer).w);
+}
+
+/// The corner gradients at lattice height z from the cell's hashes.
+KRVL_CellGradients pnoise3D_gradients(float4 hashes, float z, float timer) {
+    KRVL_CellGradients g;
+    g.c00 = rnm((float2)(hashes.x, z), timer).xyz * 4.0f - 1.0f;
+    g.c01 = rnm((float2)(hashes.y, z), timer).xyz * 4.0f - 1.0f;
+    g.c10 = rnm((float2)(hashes.z, z), timer).xyz * 4.0f - 1.0f;
+    g.c11 = rnm((float2)(hashes.w, z), timer).xyz * 4.0f - 1.0f;
+    return g;
+}
+
+/// The noise at position pf inside the cell from the gradients of its lower and upper corners.
+float pnoise3D_blend(float3 pf, KRVL_CellGradients lower, KRVL_CellGradients upper) {
+    const float n000 = dot(lower.c00, pf);
+    const float n001 = dot(upper.c00, pf - (float3)(0.0f, 0.0f, 1.0f));
+    const float n010 = dot(lower.c01, pf - (float3)(0.0f, 1.0f, 0.0f));
+    const float n011 = dot(upper.c01, pf - (float3)(0.0f, 1.0f, 1.0f));
+    const float n100 = dot(lower.c10, pf - (float3)(1.0f, 0.0f, 0.0f));
+    const float n101 = dot(upper.c10, pf - (float3)(1.0f, 0.0f, 1.0f));
+    const float n110 = dot(lower.c11, pf - (float3)(1.0f, 1.0f, 0.0f));
+    const float n111 = dot(upper.c11, pf - (float3)(1.0f));
+
+    const float4 n_x = mix((float4)(n000, n001, n010, n011), (float4)(n100, n101, n110, n111), fade(pf.x));
+    const float2 n_xy = mix(n_x.xy, n_x.zw, fade(pf.y));
+    return mix(n_xy.x, n_xy.y, fade(pf.z));
+}
+
 /// Gradient noise over a lattice of cell size 1 whose corner gradients come from rnm; 0 at the
 /// lattice points.
 float pnoise3D(float3 p, float timer, float permTexUnit) {
     const float half_unit = 0.5f * permTexUnit;
     const float3 pi = permTexUnit * floor(p) + half_unit;
     const float3 pf = fracf(p);
-    const float3 one = (float3)(1.0f);
-
-    // Corners (i, j) of the cell in x and y; k runs along z.
-    const float perm00 = rnm(pi.xy, timer).w;
-    const float perm01 = rnm(pi.xy + (float2)(0.0f, permTexUnit), timer).w;
-    const float perm10 = rnm(pi.xy + (float2)(permTexUnit, 0.0f), timer).w;
-    const float perm11 = rnm(pi.xy + (float2)(permTexUnit, permTexUnit), timer).w;
-
-    const float n000 = dot(rnm((float2)(perm00, pi.z), timer).xyz * 4.0f - 1.0f, pf);
-    const float n001 = dot(rnm((float2)(perm00, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
-                           pf - (float3)(0.0f, 0.0f, 1.0f));
-    const float n010 = dot(rnm((float2)(perm01, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(0.0f, 1.0f, 0.0f));
-    const float n011 = dot(rnm((float2)(perm01, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
-                           pf - (float3)(0.0f, 1.0f, 1.0f));
-    const float n100 = dot(rnm((float2)(perm10, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(1.0f, 0.0f, 0.0f));
-    const float n101 = dot(rnm((float2)(perm10, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f,
-                           pf - (float3)(1.0f, 0.0f, 1.0f));
-    const float n110 = dot(rnm((float2)(perm11, pi.z), timer).xyz * 4.0f - 1.0f, pf - (float3)(1.0f, 1.0f, 0.0f));
-    const float n111 = dot(rnm((float2)(perm11, pi.z + permTexUnit), timer).xyz * 4.0f - 1.0f, pf - one);
-
-    const float4 n_x = mix((float4)(n000, n001, n010, n011), (float4)(n100, n101, n110, n111), fade(pf.x));
-    const float2 n_xy = mix(n_x.xy, n_x.zw, fade(pf.y));
-    return mix(n_xy.x, n_xy.y, fade(pf.z));
+    const float4 hashes = pnoise3D_cell_hashes(pi.xy, timer, permTexUnit);
+    return pnoise3D_blend(pf, pnoise3D_gradients(hashes, pi.z, timer),
+                          pnoise3D_gradients(hashes, pi.z + permTexUnit, timer));
 }
 
 /// Rotates normalised coordinates by `angle` (radians) about the centre of a width x height

@@ -4,6 +4,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+
 namespace korvell::assets {
 namespace {
 
@@ -77,6 +79,21 @@ TEST(LegendPictures, ScalePanelWithTicksAndLabels) {
             EXPECT_EQ(grey_alpha(scale, c.right + 2, y), std::make_pair(127, 129)) << y;
         }
     }
+}
+
+TEST(LegendPictures, LabelsAreStoredUpsideDown) {
+    // The monitor mirrors the legend top to bottom. The "1" of "100" has its flag at the top-left:
+    // stored upside down, the leftmost ink of the label lies in the lower half of its box.
+    const cv::Mat scale = decode(picture_set::legend_scale);
+    const int left = 40, top = 148, bottom = 185;
+    double ink = 0.0, weighted_row = 0.0;
+    for (int y = top; y <= bottom; ++y) {
+        const double white = std::max(0, grey_alpha(scale, left, y).first - 127);
+        ink += white;
+        weighted_row += white * (y - top);
+    }
+    ASSERT_GT(ink, 0.0);
+    EXPECT_GT(weighted_row / ink, (bottom - top) / 2.0);
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 // HDR and negative input is normal: a frame of random values in [-0.5, 4] in every channel, with
-// a few extreme finite values, through each tone kernel, at its defaults and at settings that
-// reach its edge cases, gives finite values only.
+// a few extreme finite values, through each tone kernel and each glow or fringe kernel, at its
+// defaults and at settings that reach its edge cases, gives finite values only.
+#include "framework/look/CAReductionKernel.h"
 #include "framework/look/ColorHeadKernel.h"
+#include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmSaturationKernel.h"
+#include "framework/look/HalationBloomMixer.h"
+#include "framework/look/HalationKernel.h"
 #include "framework/look/OutputBlendKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/WBKernel.h"
 
 #include "tests/framework/look/LookKernelTest.h"
@@ -27,6 +33,20 @@ template <typename K>
 make_kernel maker() {
     return [](const void* queue, const State& state, test::frame& f) {
         return std::make_unique<K>(queue, state, f.source, f.destination, true, "");
+    };
+}
+
+/// A grain kernel with a canvas twice the frame, softening it and with its amounts up.
+template <typename K>
+make_kernel grain_maker() {
+    return [](const void* queue, const State& state, test::frame& f) {
+        State grain = state;
+        grain.grain_options.canvas_size = {2.0f * static_cast<float>(f.width), 2.0f * static_cast<float>(f.height)};
+        grain.grain_options.resolution_factor.value = 0.0f;
+        grain.grain_options.amount.value = 100.0f;
+        grain.grain_options.shadows.value = 100.0f;
+        grain.grain_options.highlights.value = 100.0f;
+        return std::make_unique<K>(queue, grain, f.source, f.destination, true, "");
     };
 }
 
@@ -53,6 +73,27 @@ State edge_state() {
     state.print_options.toning.midtones.value = 100.0f;
     state.print_options.toning.highlights.value = 100.0f;
     state.output.opacity.value = 40.0f;
+    state.input.ca_reduction.amount.value = 100.0f;
+    state.input.ca_reduction.details.value = 100.0f;
+    auto& h = state.halation_options;
+    h.enabled = true;
+    h.exposure.low.value = 100.0f;
+    h.exposure.high.value = 0.0f;
+    h.local_diffusion.value = 100.0f;
+    h.power.value = 100.0f;
+    h.smoothness.value = 100.0f;
+    h.blue_compensation.value = 100.0f;
+    h.global_diffusion.value = 100.0f;
+    h.opacity.value = 100.0f;
+    auto& b = state.bloom_options;
+    b.enabled = true;
+    b.lights_mask_level.value = 0.0f;
+    b.bloom.thresholds.upper_value = 100.0f;
+    b.bloom.diffusion_amount.value = 100.0f;
+    b.bloom.brightness_amplify.value = 100.0f;
+    b.falloff.value = 100.0f;
+    b.saturation.value = 0.0f;
+    b.impact.value = 100.0f;
     return state;
 }
 
@@ -78,16 +119,25 @@ TEST_F(FiniteOutputTest, RandomHdrFrameThroughEveryKernel) {
         {"expand", maker<FilmExpandKernel>()},
         {"saturation", maker<FilmSaturationKernel>()},
         {"colour head", maker<ColorHeadKernel>()},
+        {"film grain", grain_maker<FilmGrainKernel>()},
+        {"scan grain", grain_maker<ScanGrainKernel>()},
         {"output blend",
          [&](const void* queue, const State& state, test::frame& f) -> std::unique_ptr<Kernel> {
              return std::make_unique<OutputBlendKernel>(queue, state, unprocessed, f.source, f.destination, true, "");
          }},
+        {"chromatic-aberration reduction", maker<CAReductionKernel>()},
+        {"halation", maker<HalationKernel>()},
+        {"bloom", maker<FilmBloomKernel>()},
+        {"halation and bloom", maker<HalationBloomMixer>()},
     };
     State density = edge_state();
     density.print_options.color_head.preserve_density = true;
     density.expand.value.mode = 1; // Luminosity
+    State mask_views = edge_state();
+    mask_views.halation_options.mask_view.mode = true;
+    mask_views.bloom_options.mask_view.mode = true;
     const std::pair<const char*, State> states[] = {
-        {"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}};
+        {"defaults", State{}}, {"edges", edge_state()}, {"Color modes", density}, {"mask views", mask_views}};
     test::frame f(queue(), width, height, pixels);
     for (const auto& k : kernels)
         for (const auto& [state_name, state] : states) {

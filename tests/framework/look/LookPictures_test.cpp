@@ -1,8 +1,12 @@
-// Before/after pictures of the vignette and the print on the test card, written under the build
-// folder (build/pictures/<effect>/) for a person to look at, with a few checks of what they show.
+// Before/after pictures of the vignette, the print and the grain on the test card (the grain also
+// on a grey ramp), written under the build folder (build/pictures/<effect>/) for a person to look
+// at, with a few checks of what they show.
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmPrintKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/VignetteKernel.h"
 #include "gpu/TextureHolder.h"
+#include "tests/framework/look/HostGrain.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 
@@ -111,6 +115,80 @@ TEST_F(LookPictures, Print) {
             EXPECT_GT(mean(out, black, y0, black + 3, y1, 1), 0.01f);
             EXPECT_LT(mean(out, white, y0, white + 3, y1, 1), 0.95f);
         }
+    }
+}
+
+/// Grain is a matter of single pixels: it is rendered on a Full HD frame with the default canvas
+/// (a grey ramp over the upper half, the test card over the lower half) and shown in crops at
+/// 100 % (one picture pixel per frame pixel).
+class GrainPictures : public GpuTest {
+protected:
+    static constexpr int frame_width = 1920, frame_height = 1080, half_height = frame_height / 2;
+
+    struct crop {
+        const char* subject;
+        int x, y, width, height;
+    };
+
+    /// The upper half a grey ramp from black on the left to white on the right, the lower half
+    /// the test card.
+    static std::vector<float> ramp_and_card() {
+        std::vector<float> pixels;
+        pixels.reserve(static_cast<std::size_t>(frame_width * frame_height * 4));
+        for (int y = 0; y < half_height; ++y)
+            for (int x = 0; x < frame_width; ++x) {
+                const float v = static_cast<float>(x) / static_cast<float>(frame_width - 1);
+                pixels.insert(pixels.end(), {v, v, v, 1.0f});
+            }
+        const auto card = test::test_card(frame_width, frame_height - half_height);
+        pixels.insert(pixels.end(), card.begin(), card.end());
+        return pixels;
+    }
+
+    static std::vector<float> cropped(const std::vector<float>& pixels, const crop& c) {
+        std::vector<float> out;
+        out.reserve(static_cast<std::size_t>(c.width * c.height * 4));
+        for (int y = c.y; y < c.y + c.height; ++y) {
+            const auto row = pixels.begin() + static_cast<std::ptrdiff_t>((y * frame_width + c.x) * 4);
+            out.insert(out.end(), row, row + c.width * 4);
+        }
+        return out;
+    }
+};
+
+TEST_F(GrainPictures, GreyRampAndTestCard) {
+    const auto frame = ramp_and_card();
+    // The ramp's full width, and the card's colour patches, ring and grid.
+    const crop ramp{"ramp", 0, 150, frame_width, 240};
+    const crop card{"card", 640, half_height + 80, 640, 360};
+    const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/grain";
+    for (const crop& c : {ramp, card})
+        ASSERT_TRUE(test::write_picture(folder, std::string(c.subject) + "_before", c.width, c.height, cropped(frame, c)));
+    struct grain_case {
+        const char* name;
+        int type;
+        float amount;
+    };
+    for (const grain_case g : {grain_case{"film_grain_defaults", 0, 20.0f}, grain_case{"film_grain_amount_100", 0, 100.0f},
+                               grain_case{"scan_grain_defaults", 1, 20.0f}}) {
+        SCOPED_TRACE(g.name);
+        State state;
+        state.grain_options.type = g.type;
+        state.grain_options.amount.value = g.amount;
+        std::unique_ptr<Kernel> kernel;
+        if (g.type == 0) kernel = std::make_unique<FilmGrainKernel>(queue(), state, nullptr, nullptr, true, "");
+        else kernel = std::make_unique<ScanGrainKernel>(queue(), state, nullptr, nullptr, true, "");
+        const auto destination = TextureHolder::Make(queue(), desc_2d(frame_width, frame_height));
+        kernel->process_textures(upload(queue(), frame_width, frame_height, frame), destination);
+        const auto after = download(destination);
+        for (const crop& c : {ramp, card})
+            ASSERT_TRUE(test::write_picture(folder, std::string(c.subject) + "_" + g.name, c.width, c.height, cropped(after, c)));
+
+        // Mid-grey keeps its level and gains grain.
+        const auto middle = cropped(after, {"", 900, 150, 120, 240});
+        const auto [mean, spread] = test::channel_moments(middle, 1);
+        EXPECT_NEAR(mean, 0.5, 0.02);
+        EXPECT_GT(spread, 0.003);
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(OverscanMaskFallback, SettingAMaskReplacesAndReleasesTheOldOne) {
 
 constexpr const char* mask_kernels = R"CL(
 /// Per destination texel of a size.x x size.y grid: the mask's weight, and whether it counts.
-__kernel void test_overscan_mask(__read_only image2d_t mask, int2 size, __global float2* out) {
+__kernel void test_overscan_mask(read_texture2d mask, int2 size, __global float2* out) {
     const int i = get_global_id(0);
     const int2 gid = (int2)(i % size.x, i / size.x);
     out[i] = (float2)(overscan_mask_color(mask, size, gid).x, overscan_mask_is_set(mask) ? 1.0f : 0.0f);

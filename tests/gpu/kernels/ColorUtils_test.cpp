@@ -46,7 +46,7 @@ __kernel void test_matrices(__global float4* out) {
     out[0] = (float4)(mat2x2_mul_vec2((float4)(1.0f, 2.0f, 3.0f, 4.0f), (float2)(5.0f, 6.0f)), 0.0f, 0.0f);
     out[1] = (float4)(mat3x3_mul_vec3(m, (float3)(1.0f, 2.0f, 3.0f)), 0.0f);
 }
-__kernel void test_kernel3x3(__read_only image2d_t image, float2 coord, float radius, __global float4* out) {
+__kernel void test_kernel3x3(read_texture2d image, float2 coord, float radius, __global float4* out) {
     const KRVL_Kernel3x3Colors k = make_Kernel3x3Colors(image, coord, radius);
     const KRVL_LineColors rows[3] = {k.top, k.mid, k.bottom};
     for (int r = 0; r < 3; ++r) {

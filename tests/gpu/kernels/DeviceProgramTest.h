@@ -1,9 +1,13 @@
 #pragma once
 
 // Fixture of the kernel-source tests: the embedded kernel source followed by a suite's own small
-// test kernels, built once per suite on the shared PoCL queue, with helpers that make buffers,
-// run a test kernel over a 1D range and read results back.
+// test kernels, built once per suite on the shared PoCL queue in the texture storage of its
+// textures (so test kernels take TextureHolder memory), with helpers that make buffers, run a test
+// kernel over a 1D range and read results back. Argument tables are checked against the image
+// form, whose types are those the kernels' tables give ("read_only image2d_t"); in the buffer form
+// each texture argument must then be the matching buffer record at the same place.
 #include "gpu/KernelProgram.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/opencl/Context.h"
 #include "gpu/opencl/ProgramCache.h"
 #include "tests/gpu/GpuTest.h"
@@ -25,21 +29,31 @@ protected:
         void* queue = shared_queue();
         if (!queue) return;
         context_ = new opencl::Context(queue);
+        storage_ = texture_storage(queue);
+        program_ = build(storage_, build_status_);
+    }
+    static void TearDownTestSuite() {
+        if (program_) clReleaseProgram(program_);
+        if (image_program_) clReleaseProgram(image_program_);
+        delete context_;
+        program_ = nullptr;
+        image_program_ = nullptr;
+        context_ = nullptr;
+    }
+
+    /// The embedded source with the suite's kernels, built for `storage`.
+    static cl_program build(TextureStorage storage, cl_int& build_status) {
         std::string source;
         load_embedded_kernel_source(source);
         source += Suite::test_kernels;
         const char* text = source.c_str();
         cl_int status = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
-        build_status_ = status == CL_SUCCESS ? clBuildProgram(program_, 1, &context_->device,
-                                                              opencl::kernel_build_options, nullptr, nullptr)
-                                             : status;
-    }
-    static void TearDownTestSuite() {
-        if (program_) clReleaseProgram(program_);
-        delete context_;
-        program_ = nullptr;
-        context_ = nullptr;
+        cl_program program = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
+        const std::string options = opencl::program_build_options(storage);
+        build_status = status == CL_SUCCESS
+                           ? clBuildProgram(program, 1, &context_->device, options.c_str(), nullptr, nullptr)
+                           : status;
+        return program;
     }
     void SetUp() override {
         GpuTest::SetUp();
@@ -58,8 +72,13 @@ protected:
 
     /// Runs a kernel over `count` work items with the given arguments (each a size and a pointer).
     void run(const char* name, std::size_t count, std::initializer_list<std::pair<std::size_t, const void*>> arguments) {
+        run(program_, name, count, arguments);
+    }
+    /// The same with a program of the caller's.
+    void run(cl_program program, const char* name, std::size_t count,
+             std::initializer_list<std::pair<std::size_t, const void*>> arguments) {
         cl_int status = CL_SUCCESS;
-        const opencl::kernel_handle kernel(clCreateKernel(program_, name, &status));
+        const opencl::kernel_handle kernel(clCreateKernel(program, name, &status));
         ASSERT_EQ(status, CL_SUCCESS) << name;
         cl_uint index = 0;
         for (const auto& [size, value] : arguments) ASSERT_EQ(clSetKernelArg(kernel.get(), index++, size, value), CL_SUCCESS);
@@ -76,11 +95,42 @@ protected:
         std::string name = {};
     };
 
-    /// Checks a kernel function's arguments, in order, against its table.
+    /// Checks a kernel function's arguments, in order, against its table (image-form types), and
+    /// in the buffer form that each argument keeps its place, with a texture's image type turned
+    /// into the matching buffer record.
     static void expect_arguments(const char* kernel_name, const std::vector<Argument>& table) {
         SCOPED_TRACE(kernel_name);
+        if (!image_program_) {
+            cl_int status = CL_SUCCESS;
+            image_program_ = storage_ == TextureStorage::image ? (clRetainProgram(program_), program_)
+                                                               : build(TextureStorage::image, status);
+            ASSERT_EQ(status, CL_SUCCESS) << "image form";
+        }
+        expect_kernel_arguments(image_program_, kernel_name, table);
+        if (storage_ == TextureStorage::buffer) {
+            SCOPED_TRACE("buffer form");
+            std::vector<Argument> buffer_table = table;
+            for (auto& row : buffer_table) row.type = buffer_form_type(row.type);
+            expect_kernel_arguments(program_, kernel_name, buffer_table);
+        }
+    }
+
+    /// "read_only image2d_t" becomes "global krvl_read_texture2d*"; other types stay.
+    static std::string buffer_form_type(const std::string& type) {
+        static const std::pair<const char*, const char*> accesses[] = {
+            {"read_only ", "read_"}, {"write_only ", "write_"}, {"read_write ", "read_write_"}};
+        for (const auto& [access, prefix] : accesses) {
+            const std::string head(access);
+            if (type.rfind(head + "image", 0) != 0) continue;
+            const std::string dimension = type.substr(head.size() + 5, 2); // "1d", "2d", "3d"
+            return "global krvl_" + std::string(prefix) + "texture" + dimension + "*";
+        }
+        return type;
+    }
+
+    static void expect_kernel_arguments(cl_program program, const char* kernel_name, const std::vector<Argument>& table) {
         cl_int status = CL_SUCCESS;
-        const opencl::kernel_handle kernel(clCreateKernel(program_, kernel_name, &status));
+        const opencl::kernel_handle kernel(clCreateKernel(program, kernel_name, &status));
         ASSERT_EQ(status, CL_SUCCESS) << "no kernel function " << kernel_name;
         cl_uint count = 0;
         ASSERT_EQ(clGetKernelInfo(kernel.get(), CL_KERNEL_NUM_ARGS, sizeof(count), &count, nullptr), CL_SUCCESS);
@@ -138,7 +188,10 @@ protected:
     }
 
     static inline opencl::Context* context_ = nullptr;
+    static inline TextureStorage storage_ = TextureStorage::image;
     static inline cl_program program_ = nullptr;
+    /// Built on the first argument-table check.
+    static inline cl_program image_program_ = nullptr;
     static inline cl_int build_status_ = CL_SUCCESS;
     std::vector<opencl::mem_handle> buffers_;
 };

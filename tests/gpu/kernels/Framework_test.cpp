@@ -36,7 +36,7 @@ __kernel void test_transfers(__global const float* in, __global float* out) {
     out[i * 6 + 4] = linear_pow(x, 3.0f, 9.0f, KRVL_None);
     out[i * 6 + 5] = linear_pow(x, 2.0f, 0.0f, KRVL_Forward, 0.0f);
 }
-__kernel void test_curve(__read_only image1d_t curve, float4 c, __global float4* out) {
+__kernel void test_curve(read_texture1d curve, float4 c, __global float4* out) {
     out[0] = read_image(curve, c);
 }
 __kernel void test_texel_coords(__global const int4* in, __global float2* out) {

@@ -2,7 +2,7 @@
 // small test kernels appended to the embedded source and checked against host copies of the
 // same formulas and at their edge cases.
 #include "tests/gpu/kernels/DeviceProgramTest.h"
-#include "tests/gpu/kernels/HostRandom.h"
+#include "tests/gpu/kernels/HostGrainNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -78,35 +78,15 @@ protected:
     }
 };
 
-// Host copies, step by step as the kernel source has them.
-float fract(float v) { return v - std::floor(v); }
+using test::fade;
+using test::fract;
+using test::grad4;
+using test::rnm;
+using test::snoise;
 
 float bell(float luma, float mu, float width) {
     const float d = (luma - mu) / width;
     return std::exp(-0.5f * d * d);
-}
-
-float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-
-float4 rnm(float x, float y, float timer) {
-    const float noise = std::sin((x + timer) * 12.9898f + (y + timer) * 78.233f) * 43758.5453f;
-    return {fract(noise) * 2 - 1, fract(noise * 1.2154f) * 2 - 1, fract(noise * 1.3453f) * 2 - 1,
-            fract(noise * 1.3647f) * 2 - 1};
-}
-
-float4 grad4(float j, const float4& ip) {
-    float4 p{};
-    for (std::size_t k = 0; k < 3; ++k) p[k] = std::floor(fract(j * ip[k]) * 7.0f) * ip[2] - 1.0f;
-    p[3] = 1.5f - (std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
-    return p;
-}
-
-float4 snoise(float t, const float4& v) {
-    const float r = test::host_random(v[0], v[1], v[2], v[3]);
-    float4 q{};
-    for (std::size_t k = 0; k < 4; ++k) q[k] = r + (t - r) * (t * v[k]);
-    const float u = test::host_random(q[0], q[1], q[2], q[3]);
-    return grad4(0.5f, {u, u, u, u});
 }
 
 /// pnoise3D's blend of its eight corners: gradient g[i][j][k] (an rnm value) at corner (i, j, k)
@@ -187,11 +167,9 @@ TEST_F(GrainUtilsTest, CoordRot) {
         EXPECT_NEAR(out[i * 2 + 1], 1.0f, 1e-5f);
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const float aspect = b[i][0] / b[i][1], x = a[i][0] * 2 - 1, y = a[i][1] * 2 - 1, angle = a[i][2];
-        const float rx = x * aspect * std::cos(angle) - y * std::sin(angle);
-        const float ry = y * std::cos(angle) + x * aspect * std::sin(angle);
-        EXPECT_NEAR(out[i * 2], rx / aspect * 0.5f + 0.5f, 1e-5f) << i;
-        EXPECT_NEAR(out[i * 2 + 1], ry * 0.5f + 0.5f, 1e-5f) << i;
+        const auto host = test::coord_rot(a[i][0], a[i][1], a[i][2], b[i][0], b[i][1]);
+        EXPECT_NEAR(out[i * 2], host[0], 1e-5f) << i;
+        EXPECT_NEAR(out[i * 2 + 1], host[1], 1e-5f) << i;
     }
 }
 

@@ -77,7 +77,12 @@ TEST(EmbeddedKernelSource, IsOnePreprocessedText) {
     EXPECT_NE(source.find("__kernel void kernel_korvell_pass"), std::string::npos);
     EXPECT_NE(source.find("kernel_buffer_to_texture"), std::string::npos);
     EXPECT_EQ(source.find("#include"), std::string::npos);
-    EXPECT_EQ(source.find("#define"), std::string::npos);
+    // The texture layer stands first as written, its storage still open; the preprocessed unit
+    // follows from its first line marker on.
+    const auto unit = source.find("\n# 1 \"");
+    ASSERT_NE(unit, std::string::npos);
+    EXPECT_NE(source.find("#ifndef KORVELL_TEXTURE_BUFFERS"), std::string::npos);
+    EXPECT_EQ(source.find("#define", unit), std::string::npos);
     EXPECT_EQ(source.find('\0'), std::string::npos);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gpu/TextureHolder.h"
+#include "gpu/opencl/Context.h"
+
+#include <stdexcept>
+
+namespace korvell::opencl {
+
+/// The image channel type of a pixel format (8- and 16-bit formats are normalised). Throws
+/// texture::memory_exception for uint32 and for values outside the enumeration.
+cl_channel_type texture_channel_type(TextureDesc::PixelFormat format);
+/// The image type of a texture type. Throws texture::memory_exception for an unknown type.
+cl_mem_object_type texture_image_type(TextureDesc::Type type);
+/// "Unable to create texture: <status>".
+std::runtime_error texture_create_error(cl_int status);
+/// Throws texture::memory_exception unless the description has 4 channels.
+void check_texture_channels(const TextureDesc& desc);
+/// width x height x depth x channels x bytes per component.
+std::uint64_t texture_length(const TextureDesc& desc);
+
+/// What a texture has in either storage (TextureHolder for images, TextureBuffer for buffers): its
+/// queue and its description, which fixes the sizes and the length of its contents.
+class TextureObject : public korvell::TextureHolder, public Context {
+public:
+    const void* get_command_queue() const override;
+    Error get_contents_vector(std::vector<float>& buffer) override;
+    std::uint64_t get_width() const override;
+    std::uint64_t get_height() const override;
+    std::uint64_t get_depth() const override;
+    std::uint64_t get_channels() const override;
+    std::uint64_t get_length() const override;
+    TextureDesc::PixelFormat get_pixel_format() const override;
+    TextureDesc::Type get_type() const override;
+    TextureDesc get_desc() const override;
+
+protected:
+    /// Throws std::runtime_error when the queue's device or context cannot be read.
+    TextureObject(const void* command_queue, const TextureDesc& desc);
+
+    /// The type of a device memory object to copy initial contents from, after checking that it
+    /// can fill the texture: a buffer of get_length() bytes or more, or a 2D image that covers a 2D
+    /// texture (of the texture's format, where the copy needs it). Throws as Make does,
+    /// "Unable to copy image from object buffer type <type>" for other objects.
+    cl_mem_object_type check_device_source(cl_mem source, bool same_format);
+
+    TextureDesc desc_;
+};
+
+} // namespace korvell::opencl
