@@ -107,7 +107,7 @@ bool write_file_atomically(const std::string& path, const unsigned char* bytes, 
 /// Builds for the device; on failure logs and throws with the build log.
 void build(cl_program program, cl_device_id device, const std::string& options, const std::string& library_path,
            const std::string& kernel_name) {
-    const cl_int status = clBuildProgram(program, 1, &device, options.c_str(), nullptr, nullptr);
+    const cl_int status = build_program(program, device, options);
     if (status == CL_SUCCESS) return;
     std::size_t length = 0;
     const std::string log = build_log(program, device, length);
@@ -184,7 +184,7 @@ program_handle load_cached(cl_context context, cl_device_id device, const std::s
         program_handle program(
             clCreateProgramWithBinary(context, 1, &device, &length, &binary, &binary_status, &status));
         if (status == CL_SUCCESS && binary_status == CL_SUCCESS && program) {
-            status = clBuildProgram(program.get(), 1, &device, options.c_str(), nullptr, nullptr);
+            status = build_program(program.get(), device, options);
             if (status == CL_SUCCESS) return program;
         }
         debug_log_error(true, "load_or_build_program: cached program %s rejected (%d), building from source",
@@ -198,6 +198,17 @@ program_handle load_cached(cl_context context, cl_device_id device, const std::s
 }
 
 } // namespace
+
+cl_int build_program(cl_program program, cl_device_id device, const std::string& options) {
+    cl_int status = clBuildProgram(program, 1, &device, options.c_str(), nullptr, nullptr);
+    if (status == CL_BUILD_PROGRAM_FAILURE) status = clBuildProgram(program, 1, &device, options.c_str(), nullptr, nullptr);
+    return status;
+}
+
+std::string program_build_log(cl_program program, cl_device_id device) {
+    std::size_t length = 0;
+    return build_log(program, device, length);
+}
 
 std::mutex& program_mutex() {
     static std::mutex mutex;

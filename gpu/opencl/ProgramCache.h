@@ -30,6 +30,14 @@ std::uint64_t program_key(std::uint64_t source_key, TextureStorage storage);
 /// default folder, created with mode 0700 when missing.
 std::string cache_dir_for_build();
 
+/// clBuildProgram for one device, tried once more after a failure: the runtime's kernel-compiler
+/// cache is shared by every process of the user, and a build racing another process's write of the
+/// same entry can fail once. Returns the last status.
+cl_int build_program(cl_program program, cl_device_id device, const std::string& options);
+
+/// The build log of the program for the device; empty when the runtime gives none.
+std::string program_build_log(cl_program program, cl_device_id device);
+
 /// Taken around program creation and build, always inside kernel_map_mutex().
 std::mutex& program_mutex();
 

@@ -50,14 +50,13 @@ protected:
         cl_int status = CL_SUCCESS;
         cl_program program = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
         const std::string options = opencl::program_build_options(storage);
-        build_status = status == CL_SUCCESS
-                           ? clBuildProgram(program, 1, &context_->device, options.c_str(), nullptr, nullptr)
-                           : status;
+        build_status = status == CL_SUCCESS ? opencl::build_program(program, context_->device, options) : status;
+        if (build_status != CL_SUCCESS && program) build_log_ = opencl::program_build_log(program, context_->device);
         return program;
     }
     void SetUp() override {
         GpuTest::SetUp();
-        ASSERT_EQ(build_status_, CL_SUCCESS);
+        ASSERT_EQ(build_status_, CL_SUCCESS) << build_log_;
     }
 
     /// A device buffer kept until the test ends; filled from `data` when it is given.
@@ -193,6 +192,7 @@ protected:
     /// Built on the first argument-table check.
     static inline cl_program image_program_ = nullptr;
     static inline cl_int build_status_ = CL_SUCCESS;
+    static inline std::string build_log_;
     std::vector<opencl::mem_handle> buffers_;
 };
 
