@@ -11,6 +11,7 @@
 #include "gpu/ResampleKernel.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/TextureInput.h"
+#include "gpu/TextureStorage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,12 @@ namespace impl {
 
 struct gates_cache {
     /// The frames results are grouped by for eviction: a command queue with its context (a freed
-    /// queue's address may come back for another context) and a target size.
+    /// queue's address may come back for another context) and the storage of its textures, and a
+    /// target size.
     struct group_key {
         const void* queue = nullptr;
         const void* context = nullptr;
+        TextureStorage storage = TextureStorage::image;
         std::uint64_t width = 0;
         std::uint64_t height = 0;
         bool fit_to_height = false;
@@ -242,7 +245,8 @@ void evict(impl_type& cache, const impl_type::group_key& in_use) {
 void link_sides(impl_type& cache, const impl_type::group_key& frame, const OverscanSplit& split) {
     for (const auto& side : {split.left, split.right}) {
         if (!side) continue;
-        cache.side_frames[{frame.queue, frame.context, side->get_width(), side->get_height(), true}] = frame;
+        cache.side_frames[{frame.queue, frame.context, frame.storage, side->get_width(), side->get_height(), true}] =
+            frame;
     }
 }
 
@@ -346,7 +350,8 @@ std::shared_ptr<OverscanSplit> cut(const std::shared_ptr<TextureHolder>& texture
 
 impl_type::group_key target_group(const void* queue, const TextureDesc& target, bool fit_to_height) {
     const Command command(queue, false);
-    return {command.get_command_queue(), command.get_context(), target.width, target.height, fit_to_height};
+    return {command.get_command_queue(), command.get_context(), texture_storage(queue), target.width, target.height,
+            fit_to_height};
 }
 
 std::shared_ptr<OverscanSplit> build_gate_split(impl_type& cache, const void* queue, const draw& snapshot,

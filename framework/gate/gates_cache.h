@@ -19,8 +19,8 @@ struct gates_cache;
 /// it picks a variant of the gate shape (kept while the gate is static) and of the perforation
 /// strip (never the same twice in a row), decodes it, fits it to the frame, mirrors and defocuses
 /// it as the overscan settings say, and cuts the gate into its four border pieces. Every result
-/// is kept by variant, frame size and command queue (with its context), so a variant is decoded
-/// once per frame size; a new gate or changed settings drop everything.
+/// is kept by variant, frame size and command queue (with its context and texture storage), so a
+/// variant is decoded once per frame size; a new gate or changed settings drop everything.
 ///
 /// Bounded: when the textures held exceed the byte budget, the frames (queue and frame size) used
 /// longest ago are dropped whole, never the frame being served, so the variants of a frame in use

@@ -8,6 +8,7 @@
 #include "gpu/ResampleKernel.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/TextureInput.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/gpu_device_cache.h"
 #include "tests/framework/gate/SyntheticGate.h"
 #include "tests/gpu/GpuTest.h"
@@ -266,6 +267,23 @@ TEST_F(GatesCacheTest, EachCommandQueueGetsItsOwnPieces) {
     EXPECT_NE(a, b);
     EXPECT_EQ(b->left->get_command_queue(), other);
     devices.release_command_queue(other);
+}
+
+TEST_F(GatesCacheTest, EachTextureStorageGetsItsOwnPieces) {
+    const SyntheticGate gate;
+    std::shared_ptr<OverscanSplit> splits[2];
+    for (const auto storage : {TextureStorage::image, TextureStorage::buffer}) {
+        set_texture_storage_override(storage);
+        splits[static_cast<std::size_t>(storage)] =
+            cache_.get_gate_split(queue(), gate.definition(), settings(), frame, false);
+    }
+    set_texture_storage_override(TextureStorage::image);
+    EXPECT_EQ(cache_.get_gate_split(queue(), gate.definition(), settings(), frame, false), splits[0]);
+    set_texture_storage_override(std::nullopt);
+    ASSERT_NE(splits[0], nullptr);
+    ASSERT_NE(splits[1], nullptr);
+    EXPECT_NE(splits[0], splits[1]);
+    EXPECT_EQ(cache_.split_count(), 2u);
 }
 
 TEST_F(GatesCacheTest, APictureThatDoesNotDecodeIsLoggedKeptNowhereAndTriedAgain) {
