@@ -1,7 +1,6 @@
 #include "framework/gate/OverscanKernel.h"
 
 #include "core/StringHash.h"
-#include "core/states/Ranges.h"
 #include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateRepository.h"
 #include "framework/gate/OverscanAssembler.h"
@@ -15,10 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 namespace korvell {
 
@@ -101,26 +98,9 @@ void OverscanKernel::process() {
     const TextureDesc frame = picture->get_desc();
     const auto scratch = frame.make(queue);
 
-    // The frame window's size in scan pixels, as the description the geometry is taken against.
-    TextureDesc window = frame;
-    const math::float2 window_size = gate_window_size(*definition);
-    window.width = static_cast<std::uint64_t>(window_size[0]);
-    window.height = static_cast<std::uint64_t>(window_size[1]);
-    const frame_size frame_pixels{frame.width, frame.height};
-    const float fit = std::max(1.0f, overscan_fit_scale(*definition, frame_pixels, window));
-    const float gate_scale = overscan_scale_factor(*definition, overscan, frame_pixels, window);
-    const float zoom = overscan_zoom_factor(*definition, overscan, {window.width, window.height}, frame);
-
-    float offset_x = interpolate_range(overscan.offset_x);
-    float offset_y = interpolate_range(overscan.offset_y);
-    if (turned) std::swap(offset_x, offset_y);
-    const math::float2 centre = gate_window_center(*definition);
-    const float dx = overscan.flip ? 0.5f - centre[0] : centre[0] - 0.5f;
-    // At the largest gate scale the window's own offset is gone; a gate whose fit is exactly 1
-    // has no scale to spread it over and keeps it whole.
-    const float weight = fit > 1.0f ? (fit - gate_scale) / (fit - 1.0f) : 1.0f;
-    const float tx = dx * weight + offset_x;
-    const float ty = (centre[1] - 0.5f) + offset_y;
+    const overscan_placement placement = place_in_gate(*definition, overscan, frame);
+    const float zoom = placement.zoom;
+    const float tx = placement.shift_x, ty = placement.shift_y;
 
     const bool vignette = state.vignette_options.include && state.vignette_options.enabled;
     // With the vignette the placed picture goes through a texture of its own: no dispatch reads
@@ -131,8 +111,8 @@ void OverscanKernel::process() {
         State inside = state;
         auto& options = inside.vignette_options;
         options.gradient[0].value *= zoom;
-        options.position.coord[0] += 2.0f * (tx - offset_x);
-        options.position.coord[1] += 2.0f * (ty - offset_y);
+        options.position.coord[0] += 2.0f * (tx - placement.offset_x);
+        options.position.coord[1] += 2.0f * (ty - placement.offset_y);
         if (turned) options.ratio.value = -options.ratio.value;
         VignetteKernel(queue, inside, placed, scratch, wait, get_library_path()).process();
     }

@@ -57,17 +57,8 @@ struct cpu_frame {
 /// and left as the gate overlay reads it; the gate image centred, read the same way.
 cpu_frame make_cpu_frame(const State& state, int width, int height, const std::shared_ptr<TextureHolder>& frame) {
     const auto definition = gate_repo_instance().get(string_hash(state.overscan.id));
-    TextureDesc window = frame->get_desc();
-    const math::float2 size = gate_window_size(*definition);
-    window.width = static_cast<std::uint64_t>(size[0]);
-    window.height = static_cast<std::uint64_t>(size[1]);
-    const frame_size pixels{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)};
-    const float fit = std::max(1.0f, overscan_fit_scale(*definition, pixels, window));
-    const float gs = overscan_scale_factor(*definition, state.overscan, pixels, window);
-    const float lz = overscan_zoom_factor(*definition, state.overscan, {window.width, window.height}, frame->get_desc());
-    const math::float2 centre = gate_window_center(*definition);
-    const double tx = (centre[0] - 0.5f) * (fit > 1.0f ? (fit - gs) / (fit - 1.0f) : 1.0f);
-    const double ty = centre[1] - 0.5f;
+    const overscan_placement placement = place_in_gate(*definition, state.overscan, frame->get_desc());
+    const double lz = placement.zoom, tx = placement.shift_x, ty = placement.shift_y;
     const double w = width, h = height;
     // Source pixel of destination pixel g along an axis of n pixels: ((g - 0.5) / (n - 1) - t -
     // 0.5) / lz + 0.5) n - 0.5.
