@@ -22,6 +22,7 @@ class FilmProfileKernel;
 class FilmSaturationKernel;
 class HalationBloomMixer;
 class HalationKernel;
+class OverscanKernel;
 class ScanGrainKernel;
 class SourceBoost;
 class StreamTransform;
@@ -42,10 +43,13 @@ namespace processor {
 /// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
 /// colour head, film damage, saturation, output transform.
 ///
-/// Still to wire as their kernel classes land (members, construction rows, update rows): the
-/// OverscanKernel, made right after film compression together with the FilmDamageKernel, with the
-/// overscan listeners of film damage, the halation-bloom step, film grain and colour head in that
-/// order; FilmDamageKernel. Everything else is wired.
+/// The overscan kernel is made right after film compression, and the kernels whose effect stays
+/// inside the film gate listen to it: the halation-bloom step, film grain and colour head, in
+/// that order, each get the gate mask of the overscan kernel's latest run. A listener holds its
+/// two kernels weakly, so the overscan kernel that keeps it never keeps the Base's kernels alive.
+///
+/// Still to wire as its kernel class lands: the FilmDamageKernel, made together with the
+/// overscan kernel and listening first. Everything else is wired.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
 /// the kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
@@ -100,6 +104,7 @@ public:
     const std::shared_ptr<FilmSaturationKernel>& film_saturation_kernel() const { return film_saturation_kernel_; }
     const std::shared_ptr<ColorHeadKernel>& color_head_kernel() const { return color_head_kernel_; }
     const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
+    const std::shared_ptr<OverscanKernel>& overscan_kernel() const { return overscan_kernel_; }
 
 private:
     std::shared_ptr<StreamTransform> input_transform_;
@@ -123,6 +128,7 @@ private:
     std::shared_ptr<FilmSaturationKernel> film_saturation_kernel_;
     std::shared_ptr<ColorHeadKernel> color_head_kernel_;
     std::shared_ptr<VignetteKernel> vignette_kernel_;
+    std::shared_ptr<OverscanKernel> overscan_kernel_;
     std::shared_ptr<TextureHolder> aux_texture_;
 };
 

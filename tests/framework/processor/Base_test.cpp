@@ -1,5 +1,6 @@
 #include "framework/processor/Base.h"
 
+#include "framework/gate/OverscanKernel.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/CLutNormalize.h"
 #include "framework/look/CameraProfile.h"
@@ -12,7 +13,6 @@
 #include "framework/look/FilmProfile.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
-#include "framework/look/GrainTimer.h"
 #include "framework/look/HalationKernel.h"
 #include "framework/look/ScanGrainKernel.h"
 #include "framework/look/SourceBoost.h"
@@ -99,6 +99,7 @@ protected:
                 {"halation", base.halation_kernel()},
                 {"bloom", base.bloom_kernel()},
                 {"vignette", base.vignette_kernel()},
+                {"overscan", base.overscan_kernel()},
                 {"film grain", base.film_grain_kernel()},
                 {"scan grain", base.scan_grain_kernel()},
                 {"film print", base.film_print_kernel()},
@@ -125,14 +126,13 @@ TEST_F(BaseTest, ThisBuildsStateGivesItsStepsInChainOrderWithTheirFlags) {
     const auto base = make(processor::build_state());
     base->update(processor::build_state());
     EXPECT_EQ(base->get_name(), "Base Filter");
-    // The overscan and film-damage steps join these when their kernels land (after the vignette
-    // and after the colour head).
-    EXPECT_EQ(steps(*base), (names{"input transform", "vignette", "film print", "colour head", "saturation",
-                                   "output transform"}));
+    // The film-damage step joins these when its kernel lands (after the colour head).
+    EXPECT_EQ(steps(*base), (names{"input transform", "vignette", "overscan", "film print", "colour head",
+                                   "saturation", "output transform"}));
     // Overscan is on by default: the chain's vignette is off (its switch defaults to off anyway);
     // film breath needs the working form and switches on the print, colour head and saturation.
-    EXPECT_EQ(enabled_steps(*base),
-              (names{"input transform", "film print", "colour head", "saturation", "output transform"}));
+    EXPECT_EQ(enabled_steps(*base), (names{"input transform", "overscan", "film print", "colour head", "saturation",
+                                           "output transform"}));
 }
 
 TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
@@ -155,6 +155,7 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
         {"halation alone", [](State& s) { s.halation_options.include = true; }, {"halation"}},
         {"bloom alone", [](State& s) { s.bloom_options.include = true; }, {"bloom"}},
         {"vignette", [](State& s) { s.vignette_options.include = true; }, {"vignette"}},
+        {"overscan", [](State& s) { s.overscan.include = true; }, {"overscan"}},
         {"grain: both grain kernels", [](State& s) { s.grain_options.include = true; }, {"film grain", "scan grain"}},
         {"print: print and saturation", [](State& s) { s.print_options.include = true; }, {"film print", "saturation"}},
         {"print media without the print", [](State& s) { s.print_options.print_media.include = true; }, {}},
@@ -172,10 +173,10 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
              s.halation_options.include = s.bloom_options.include = s.vignette_options.include = true;
              s.print_options.include = s.print_options.print_media.include = s.film.include = true;
              s.expand.include = s.print_options.color_head.include = s.film_breath.include = true;
-             s.grain_options.include = true;
+             s.grain_options.include = s.overscan.include = true;
          },
          {"input transform", "source boost", "camera profile", "CA reduction", "white balance", "film compression",
-          "mixer", "vignette", "film grain", "scan grain", "film print", "film normalize", "film profile",
+          "mixer", "vignette", "overscan", "film grain", "scan grain", "film print", "film normalize", "film profile",
           "print profile", "Cineon print log", "expand", "colour head", "saturation", "output transform"}},
         },
         [&](const State& state) { return steps(*make(state)); });
@@ -214,12 +215,13 @@ TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
          {"input transform", "halation", "output transform"}},
         {"vignette", [](State& s) { s.vignette_options.enabled = true; },
          {"input transform", "vignette", "output transform"}},
-        {"vignette under overscan",
+        {"vignette under overscan: the overscan kernel runs the vignette",
          [](State& s) {
              s.vignette_options.enabled = true;
              s.overscan.enabled = true;
          },
-         {"input transform", "output transform"}},
+         {"input transform", "overscan", "output transform"}},
+        {"overscan (no working form needed)", [](State& s) { s.overscan.enabled = true; }, {"overscan"}},
         {"film grain", [](State& s) { s.grain_options.enabled = true; },
          {"input transform", "film grain", "output transform"}},
         {"scan grain",
@@ -351,6 +353,62 @@ TEST_F(BaseTest, TheAuxTextureReachesTheMaskedKernelsOnlyWhileOverscanIsOff) {
     }
 }
 
+/// The masks the listened kernels hold, by name; the step-7 kernel is whichever exists.
+std::vector<std::pair<std::string, std::shared_ptr<TextureHolder>>> held_masks(const Base& base) {
+    std::shared_ptr<TextureHolder> glow;
+    if (base.halation_bloom_mixer()) glow = base.halation_bloom_mixer()->overscan_mask();
+    if (base.halation_kernel()) glow = base.halation_kernel()->overscan_mask();
+    if (base.bloom_kernel()) glow = base.bloom_kernel()->overscan_mask();
+    return {{"halation and bloom", glow},
+            {"film grain", base.film_grain_kernel()->overscan_mask},
+            {"colour head", base.color_head_kernel()->overscan_mask}};
+}
+
+/// Each listener hands the overscan kernel's current mask to one kernel: the halation-bloom step,
+/// film grain and colour head, in that order. The scan grain and the vignette get none.
+TEST_F(BaseTest, TheOverscanListenersHandTheGateMaskOnInTheirOrder) {
+    struct row {
+        const char* name;
+        bool halation, bloom;
+    };
+    for (const row& r : {row{"mixer", true, true}, row{"halation", true, false}, row{"bloom", false, true}}) {
+        SCOPED_TRACE(r.name);
+        State state = processor::build_state();
+        state.halation_options.include = r.halation;
+        state.bloom_options.include = r.bloom;
+        state.grain_options.include = true;
+        const auto base = make(state);
+        auto& listeners = base->overscan_kernel()->get_overscan_listeners();
+        ASSERT_EQ(listeners.size(), 3u);
+        const auto mask = TextureHolder::Make(queue(), desc_2d(4, 4));
+        base->overscan_kernel()->set_overscan_mask(mask);
+        for (std::size_t called = 0; called < listeners.size(); ++called) {
+            listeners[called]();
+            const auto held = held_masks(*base);
+            for (std::size_t k = 0; k < held.size(); ++k)
+                EXPECT_EQ(held[k].second == mask, k <= called) << held[k].first << " after listener " << called;
+        }
+        // A later mask replaces the earlier one.
+        base->overscan_kernel()->set_overscan_mask(nullptr);
+        for (const auto& listener : listeners) listener();
+        for (const auto& [name, held] : held_masks(*base)) EXPECT_EQ(held, nullptr) << name;
+    }
+}
+
+/// The listeners hold their kernels weakly: an overscan kernel that outlives its Base calls them
+/// harmlessly and keeps none of the other kernels alive.
+TEST_F(BaseTest, AnOverscanKernelOutlivingItsBaseKeepsNoOtherKernel) {
+    State state = processor::build_state();
+    state.grain_options.include = true;
+    auto base = make(state);
+    const auto overscan = base->overscan_kernel();
+    const std::weak_ptr<FilmGrainKernel> grain = base->film_grain_kernel();
+    base.reset();
+    EXPECT_TRUE(grain.expired());
+    overscan->set_overscan_mask(TextureHolder::Make(queue(), desc_2d(4, 4)));
+    for (const auto& listener : overscan->get_overscan_listeners()) listener();
+}
+
 TEST_F(BaseTest, ConversionIsNeededForWorkingFormToolsOrAnotherInputSpace) {
     const State off = test::all_effects_off(State{});
     EXPECT_FALSE(Base::conversion_needed(off));
@@ -410,24 +468,29 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
     EXPECT_EQ(download(destination), pixels);
 }
 
-/// Both grain engines from one seed, so that a run with grain can be repeated.
-void seed_grain() {
-    film_grain_timer().seed(26);
-    scan_grain_timer().seed(26);
-}
-
 /// The chain runs its steps in order, and in place gives what separate textures give: the steps
 /// that read only their own pixel do so on the one texture, those that read other pixels (CA
-/// reduction, the halation-bloom mixer, the grains' softening) from a copy.
+/// reduction, the halation-bloom mixer, the overscan, the grains' softening) from a copy. Under
+/// overscan the film grain and the colour head take the gate mask of the same run.
 TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
-    for (const int grain_type : {0, 1}) {
-        SCOPED_TRACE(grain_type == 0 ? "film grain" : "scan grain");
+    struct row {
+        const char* name;
+        int grain_type;
+        bool overscan;
+        std::size_t width, height;
+    };
+    // The gate needs a frame large enough to cut its pictures.
+    for (const row& r : {row{"film grain, vignette", 0, false, width, height},
+                         row{"scan grain, vignette", 1, false, width, height},
+                         row{"film grain under overscan", 0, true, 320, 180}}) {
+        SCOPED_TRACE(r.name);
         State state = visible_look(processor::build_state());
         state.grain_options.include = state.grain_options.enabled = true;
-        state.grain_options.type = grain_type;
+        state.grain_options.type = r.grain_type;
+        state.overscan.enabled = r.overscan;
         // A canvas twice the frame keeps the grain field small.
-        state.grain_options.canvas_size = {2.0f * width, 2.0f * height};
-        const auto pixels = test::hdr_frame(width, height);
+        state.grain_options.canvas_size = {2.0f * r.width, 2.0f * r.height};
+        const auto pixels = test::hdr_frame(r.width, r.height);
 
         struct step {
             std::shared_ptr<Kernel> kernel;
@@ -437,10 +500,15 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
             return std::make_shared<StreamTransform>(queue(), nullptr, nullptr, state.input.space, direction, 1.0f,
                                                      false, "");
         };
-        const auto grain = grain_type == 0
-                               ? std::shared_ptr<Kernel>(std::make_shared<FilmGrainKernel>(queue(), state, nullptr,
-                                                                                          nullptr, false, ""))
+        const auto film_grain = std::make_shared<FilmGrainKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto color_head = std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto overscan = std::make_shared<OverscanKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto grain = r.grain_type == 0
+                               ? std::shared_ptr<Kernel>(film_grain)
                                : std::make_shared<ScanGrainKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto vignette_or_overscan =
+            r.overscan ? std::shared_ptr<Kernel>(overscan)
+                       : std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, "");
         // The enabled steps by hand in chain order, each into a texture of its own. The camera
         // profile is off (the input space is no camera), the transforms of the default space copy.
         const std::vector<step> by_hand = {
@@ -451,19 +519,24 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
             {std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""), true},
             {std::make_shared<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""), true},
-            {std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {vignette_or_overscan, true},
             {grain, true},
             {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-            {std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {color_head, true},
             {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {transform(StreamTransform::forward), false}};
-        seed_grain();
-        auto current = upload(queue(), width, height, pixels);
+        test::seed_chain_randomness();
+        auto current = upload(queue(), r.width, r.height, pixels);
         auto previous = download(current);
         for (const auto& s : by_hand) {
-            const auto next = TextureHolder::Make(queue(), desc_2d(width, height));
+            const auto next = TextureHolder::Make(queue(), desc_2d(r.width, r.height));
             s.kernel->process_textures(current, next);
+            if (s.kernel == overscan) {
+                ASSERT_TRUE(overscan->get_overscan_mask()) << "the gate made no mask";
+                film_grain->assign_overscan_mask(overscan->get_overscan_mask());
+                color_head->overscan_mask = overscan->get_overscan_mask();
+            }
             const auto now = download(next);
             if (s.changes) {
                 ASSERT_NE(now, previous) << s.kernel->get_name() << " changed nothing";
@@ -477,10 +550,10 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
                 const auto base = make(state);
                 base->update(state);
                 EXPECT_EQ(enabled_steps(*base).size(), by_hand.size());
-                seed_grain();
+                test::seed_chain_randomness();
                 return base;
             },
-            width, height, pixels, previous, 1e-6f);
+            r.width, r.height, pixels, previous, 1e-6f);
     }
 }
 
