@@ -6,6 +6,7 @@
 #include "gpu/opencl/ProgramCache.h"
 #include "gpu/opencl/TextureStorage.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvell {
@@ -54,7 +55,9 @@ CommandEncoder::ComputeSize Function::get_compute_size(std::uint64_t width, std:
     return CommandEncoder::ComputeSize::For(get_work_group_size(), width, height, depth);
 }
 
-void Function::execute_sized_by_block(const encode_block& block) {
+void Function::execute_sized_by_block(const encode_block& block) { execute_sized_by_block(block, Offset{}); }
+
+void Function::execute_sized_by_block(const encode_block& block, const Offset& offset) {
     auto& function = *function_impl_;
     auto& encoder = *function.encoder;
     const cl_command_queue queue = function.context().queue();
@@ -73,9 +76,15 @@ void Function::execute_sized_by_block(const encode_block& block) {
         global[i] = static_cast<std::size_t>(compute.grid[i]);
         local[i] = static_cast<std::size_t>(compute.block[i]);
     }
+    // A box one row (or one slice) high still needs the dimension that carries its offset.
+    const unsigned dimensions =
+        std::max(compute.work_dimension(), offset.z != 0 ? 3u : offset.y != 0 ? 2u : 1u);
+    const std::size_t origin[3] = {static_cast<std::size_t>(offset.x), static_cast<std::size_t>(offset.y),
+                                   static_cast<std::size_t>(offset.z)};
+    const bool offset_set = offset != Offset{};
     cl_event raw_event = nullptr;
-    const cl_int status = clEnqueueNDRangeKernel(queue, encoder.kernel(), compute.work_dimension(), nullptr, global,
-                                                 local, 0, nullptr, wait ? &raw_event : nullptr);
+    const cl_int status = clEnqueueNDRangeKernel(queue, encoder.kernel(), dimensions, offset_set ? origin : nullptr,
+                                                 global, local, 0, nullptr, wait ? &raw_event : nullptr);
     const opencl::event_handle event(raw_event);
     if (status != CL_SUCCESS)
         throw std::runtime_error("Unable to enqueue kernel: " + function.kernel_name +

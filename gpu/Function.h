@@ -2,6 +2,7 @@
 
 #include "gpu/Command.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,15 @@ public:
     /// Sets the kernel's arguments on the encoder and returns the grid size.
     using encode_block = std::function<CommandEncoder::Size(CommandEncoder&)>;
 
+    /// The first work item of a run over a box of an image: get_global_id counts from here.
+    struct Offset {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::uint64_t z = 0;
+
+        bool operator==(const Offset&) const = default;
+    };
+
     /// `library_path` empty selects the embedded kernel source. The first Function of a context
     /// and device loads or builds the program (seconds on a cold cache). Throws
     /// std::runtime_error ("Unable to create kernel for: <name>" for an unknown kernel).
@@ -42,6 +52,10 @@ public:
     /// for the device when the command waits. Throws std::runtime_error; an exception from the
     /// block enqueues nothing.
     void execute_sized_by_block(const encode_block& block);
+    /// The same over the box of the block's size that starts at `offset`. The grid is padded to
+    /// whole work groups as any grid is, so the work items run past the box's far edges up to the
+    /// padding (kernels keep their own check against the image).
+    void execute_sized_by_block(const encode_block& block, const Offset& offset);
 
     const std::string& get_name() const;
     const std::string& get_library_path() const;

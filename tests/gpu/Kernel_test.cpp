@@ -192,6 +192,49 @@ TEST_F(KernelTest, ArgumentErrorsNameTheKernelAndIndex) {
     EXPECT_EQ(download(destination), position_pixels(2, 2));
 }
 
+TEST_F(KernelTest, AnOffsetRunsTheGridFromThatWorkItem) {
+    constexpr std::size_t width = 9, height = 7;
+    constexpr float untouched = -3.0f;
+    const auto pixels = position_pixels(width, height);
+    const auto source = upload(queue(), width, height, pixels);
+    struct box_case {
+        const char* name;
+        Function::Offset offset;
+        CommandEncoder::Size size;
+    };
+    // Grids are padded to whole work groups, so a box reaches to the image's far edges at most;
+    // what lies before its offset is never written.
+    const box_case cases[] = {
+        {"a box inside", {2, 3, 0}, {4, 2, 1}},
+        {"one row: the offset keeps its dimension", {5, 6, 0}, {3, 1, 1}},
+        {"no offset", {0, 0, 0}, {width, height, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto destination = upload(queue(), width, height, std::vector<float>(pixels.size(), untouched));
+        PassKernel pass(queue(), source, destination, false, "");
+        pass.execute_sized_by_block(
+            [&](CommandEncoder& encoder) {
+                encoder.set(source, 0);
+                encoder.set(destination, 1);
+                return c.size;
+            },
+            c.offset);
+        const auto out = download(destination);
+        for (std::size_t y = 0; y < height; ++y)
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::size_t i = (y * width + x) * 4;
+                const bool before = x < c.offset.x || y < c.offset.y;
+                const bool inside = !before && x < c.offset.x + c.size.width && y < c.offset.y + c.size.height;
+                if (before) {
+                    EXPECT_EQ(out[i], untouched) << x << ", " << y;
+                } else if (inside) {
+                    EXPECT_EQ(out[i], pixels[i]) << x << ", " << y;
+                }
+            }
+    }
+}
+
 TEST_F(KernelTest, SeveralThreadsRenderAtOnce) {
     auto& cache = gpu_device_cache_instance();
     const void* device = get_device_id(cache.get_default_device_list().front());

@@ -44,3 +44,6 @@
 #include "framework/shaders/shared/FalseColor.h"
 #include "framework/shaders/shared/ClippingColors.h"
 #include "framework/shaders/shared/ColorChecker.h"
+#include "framework/shaders/shared/PatchParams.h"
+#include "framework/shaders/shared/FilmPatch.h"
+#include "framework/shaders/shared/FilmDamage.h"

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/State.h"
 #include "core/states/DamageTypes.h"
+#include "tests/support/LogTail.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-/// Lines appended to the debug log while the object lives.
-class LogTail {
-public:
-    LogTail() : start_(read_file(debug_log_path()).size()) {}
-    std::string text() const { return read_file(debug_log_path()).substr(start_); }
-
-private:
-    std::size_t start_;
-};
+using test::LogTail;
 
 void write_file(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
