@@ -20,13 +20,19 @@ namespace korvell {
 // Kernel: "kernel_stream_transform_ext" (gpu/kernels/stream_kernels.h)
 class StreamTransform : public Kernel {
 public:
+    /// The directions.
+    static constexpr int forward = 0;
+    static constexpr int inverse = 1;
+
     /// Either texture may be empty until process_textures sets it.
     StreamTransform(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                     const std::shared_ptr<TextureHolder>& destination, const SpaceDescriptor& space,
                     int direction, float impact, bool wait_until_completed, const std::string& library_path);
 
     /// Fetches the LUT (made on the queue on first use), then runs the kernel over the
-    /// destination. Source and destination must be different textures. Throws
+    /// destination; every pixel reads only itself, so source and destination may be one texture.
+    /// A transform that changes nothing (identity curves, no LUT for its direction, impact 1)
+    /// copies the source instead, and does nothing when source and destination are one. Throws
     /// std::runtime_error without a source or a destination, texture::memory_exception when not
     /// even the placeholder can be made.
     void process() override;
