@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ofx/contexts/EffectContext.h"
+
+namespace korvell::ofx {
+
+/// The panel of gate weave (the gate-weave record).
+class GateWeaveContext : public EffectContext {
+public:
+    GateWeaveContext(std::int32_t feature_word1, std::int32_t feature_word2, std::shared_ptr<platform::User> user,
+                     OFX::ImageEffect* owner);
+};
+
+} // namespace korvell::ofx

@@ -1,0 +1,135 @@
+// The parameter-definition functions in this process, over the test host's suites.
+#include "ofx/contexts/ParamDefinitions.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
+#include "ofx/support/ImageEffectDescriptor.h"
+#include "ofx/support/ParamDescriptor.h"
+#include "tools/ofx-host/Host.h"
+#include "tools/ofx-host/Plugin.h"
+#include "tools/ofx-host/Schemas.h"
+
+#include <gtest/gtest.h>
+
+namespace korvell::test {
+namespace {
+
+using ofx::host::PropertySet;
+
+class ParamDefinitions : public ::testing::Test {
+protected:
+    ParamDefinitions() {
+        auto& s = OFX::Private::suites();
+        s.host = host_.ofx_host();
+        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
+        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
+        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
+        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
+        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
+    }
+    ~ParamDefinitions() override {
+        desc_.reset();
+        OFX::Private::suites() = {};
+    }
+
+    template <typename Suite>
+    Suite* suite(const char* name) {
+        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
+    }
+
+    const PropertySet& props(const std::string& name) const { return *effect_->params.find(name)->props; }
+    std::vector<std::string> children(const std::string& page) const {
+        return props(page).strings(kOfxParamPropPageChild);
+    }
+
+    ofx::host::Host host_;
+    std::unique_ptr<ofx::host::Effect> effect_;
+    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
+};
+
+void expect_labels(const PropertySet& p, const std::string& label, const std::string& hint) {
+    EXPECT_EQ(p.string_value(kOfxPropLabel), label);
+    EXPECT_EQ(p.string_value(kOfxPropShortLabel), label);
+    EXPECT_EQ(p.string_value(kOfxPropLongLabel), label);
+    EXPECT_EQ(p.string_value(kOfxParamPropHint), hint);
+}
+
+TEST_F(ParamDefinitions, StringChoice) {
+    auto* page = desc_->definePageParam("page");
+    auto* first = desc_->defineBooleanParam("first");
+    page->addChild(*first);
+    auto* param = ofx::define_str_choice_param(*desc_, "look", "Look", "Choose a look", page);
+    ASSERT_NE(param, nullptr);
+    const auto& p = props("look");
+    EXPECT_EQ(effect_->params.find("look")->type, kOfxParamTypeStrChoice);
+    expect_labels(p, "Look", "Choose a look");
+    EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
+    EXPECT_EQ(p.string_value(kOfxParamPropScriptName), "look");
+    EXPECT_TRUE(p.strings(kOfxParamPropChoiceOption).empty()) << "the caller appends the options";
+    EXPECT_EQ(children("page"), (std::vector<std::string>{"first", "look"})) << "added last";
+}
+
+TEST_F(ParamDefinitions, WithoutPageTheParameterIsOnNoPage) {
+    auto* page = desc_->definePageParam("page");
+    ofx::define_str_choice_param(*desc_, "loose", "Loose", "", nullptr);
+    ofx::define_choice_param(*desc_, "loose2", "Loose", "", nullptr);
+    ofx::define_double_param(*desc_, "loose3", "Loose", "", nullptr, 1, 0, 2, 0.1, true);
+    ofx::define_int_param(*desc_, "loose4", "Loose", "", nullptr, 1, 0, 2, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(children("page").empty());
+    EXPECT_NE(effect_->params.find("loose4"), nullptr);
+}
+
+TEST_F(ParamDefinitions, Choice) {
+    auto* page = desc_->definePageParam("page");
+    auto* param = ofx::define_choice_param(*desc_, "mode", "Mode", "How", page);
+    param->appendOption("A");
+    param->appendOption("B");
+    const auto& p = props("mode");
+    expect_labels(p, "Mode", "How");
+    EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 1);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
+    EXPECT_EQ(p.int_value(kOfxParamPropDefault, 0, -1), 0);
+    EXPECT_EQ(p.strings(kOfxParamPropChoiceOption), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(children("page"), std::vector<std::string>{"mode"});
+}
+
+TEST_F(ParamDefinitions, Double) {
+    auto* page = desc_->definePageParam("page");
+    ofx::define_double_param(*desc_, "amount", "Amount", "How much", page, 0.5, 0, 2, 0.01, false);
+    const auto& p = props("amount");
+    expect_labels(p, "Amount", "How much");
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), 0.5);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), 0);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), 2);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMin), 0);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMax), 2);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), 0.01);
+    EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 0);
+    EXPECT_EQ(children("page"), std::vector<std::string>{"amount"});
+}
+
+TEST_F(ParamDefinitions, Int) {
+    auto* page = desc_->definePageParam("page");
+    ofx::define_int_param(*desc_, "period", "Period", "Frames", page, 3, 1, 48, true);
+    const auto& p = props("period");
+    expect_labels(p, "Period", "Frames");
+    EXPECT_EQ(p.int_value(kOfxParamPropDefault), 3);
+    EXPECT_EQ(p.int_value(kOfxParamPropMin), 1);
+    EXPECT_EQ(p.int_value(kOfxParamPropMax), 48);
+    EXPECT_EQ(p.int_value(kOfxParamPropDisplayMin), 1);
+    EXPECT_EQ(p.int_value(kOfxParamPropDisplayMax), 48);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
+    EXPECT_EQ(children("page"), std::vector<std::string>{"period"});
+}
+
+TEST_F(ParamDefinitions, ANameOfAnotherKindIsRefused) {
+    desc_->defineBooleanParam("taken");
+    EXPECT_THROW(ofx::define_double_param(*desc_, "taken", "T", "", nullptr, 0, 0, 1, 0.1, true),
+                 OFX::Exception::TypeRequest);
+    EXPECT_THROW(ofx::define_str_choice_param(*desc_, "taken", "T", "", nullptr), OFX::Exception::TypeRequest);
+}
+
+} // namespace
+} // namespace korvell::test
