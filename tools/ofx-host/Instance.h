@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct RenderRequest {
     int row_padding = 0;                   ///< bytes added after every image row
     Memory memory = Memory::host;          ///< OpenCL: images are cl_mem buffers
     bool lend_queue = true;                ///< OpenCL: pass the host's command queue
+    bool top_down = false;                 ///< host memory: top row first, negative row bytes
+    std::set<std::string> withheld;        ///< clips whose images the host does not deliver
 };
 
 struct RenderResult {
