@@ -87,5 +87,25 @@ TEST_F(FilmCompressionPanel, DisableAllToolsSwitchesCompressionOff) {
     EXPECT_FALSE(state_at().film_compression.enabled);
 }
 
+TEST_F(FilmCompressionPanel, RenderPressesTheHighlightsDown) {
+    const Frame card = panel_card();
+    const Frame before = render(card);
+    ASSERT_TRUE(set("filmCompressionGroupEnabled", "true"));
+    ASSERT_TRUE(set("compressionLevel", "100"));
+    const Frame after = render(card);
+    write_panel_picture("compression_before", before);
+    write_panel_picture("compression_after", after);
+    ASSERT_EQ(after.width, card.width);
+    const int w = card.width, rows = card.height / 2;
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        // Highlights of the ramp come down; its shadows stay.
+        EXPECT_LT(block_mean(after, c, w * 3 / 4, w * 9 / 10, 4, rows - 4),
+                  block_mean(before, c, w * 3 / 4, w * 9 / 10, 4, rows - 4) - 0.03f);
+        EXPECT_NEAR(block_mean(after, c, w / 20, w / 8, 4, rows - 4), block_mean(before, c, w / 20, w / 8, 4, rows - 4),
+                    0.01f);
+    }
+}
+
 } // namespace
 } // namespace korvell::test

@@ -98,5 +98,31 @@ TEST_F(FilmExpandPanel, DisableAllToolsSwitchesExpandOff) {
     EXPECT_FALSE(state_at().expand.enabled) << "the switch itself is off, not only the State";
 }
 
+TEST_F(FilmExpandPanel, RenderStretchesTheRamp) {
+    const Frame card = panel_card();
+    ASSERT_TRUE(set("expandEnabled", "false"));
+    const Frame before = render(card);
+    ASSERT_EQ(render(card).pixels, before.pixels) << "renders of one frame are repeatable";
+    ASSERT_TRUE(set("expandEnabled", "true"));
+    ASSERT_TRUE(set("blackPoint", "20"));
+    ASSERT_TRUE(set("whitePoint", "80"));
+    const Frame after = render(card);
+    write_panel_picture("expand_before", before);
+    write_panel_picture("expand_after", after);
+    ASSERT_EQ(after.width, card.width);
+    // Expand is the last step of the look: inside the levels the ramp is stretched by 1 / 0.6
+    // about the black point.
+    int checked = 0;
+    for (int y = 4; y < card.height / 2 - 4; ++y)
+        for (int x = 0; x < card.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float b = before.row(y)[x * 4 + c];
+                if (b < 0.3f || b > 0.7f) continue;
+                ++checked;
+                ASSERT_NEAR(after.row(y)[x * 4 + c], (b - 0.2f) / 0.6f, 2e-3f) << x << "," << y;
+            }
+    EXPECT_GT(checked, 1000);
+}
+
 } // namespace
 } // namespace korvell::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <fstream>
 
 namespace korvell::test {
 namespace {
@@ -33,10 +33,12 @@ class FilmProfilePanel : public PanelTest {
 protected:
     strings options() { return instance_props("profileList").strings(kOfxParamPropChoiceOption); }
     strings option_ids() { return instance_props("profileList").strings(kOfxParamPropChoiceEnum); }
+    /// Whether the OpenFX layer's log of the module has a line with `text`.
     bool logged(const std::string& text) {
-        const auto lines = host.log_lines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        std::ifstream log(host.dir() / "ofx.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
     }
 };
 
@@ -208,6 +210,29 @@ TEST(FilmProfileContext, WithoutParametersNothingIsWritten) {
     const State s = context.update_state(given, 0);
     EXPECT_EQ(s.film, given.film);
     EXPECT_EQ(s.input.developer, given.input.developer);
+}
+
+TEST_F(FilmProfilePanel, RenderWithAnInvertingProfileTurnsTheRampRound) {
+    fill_film_database(user_root(), true);
+    const Frame card = panel_card();
+    ASSERT_TRUE(set("profileEnabled", "false"));
+    const Frame before = render(card);
+    ASSERT_TRUE(set("profileEnabled", "true"));
+    ASSERT_TRUE(set("profileList", "three")); // its normal-exposure LUT inverts every channel
+    const Frame after = render(card);
+    write_panel_picture("film_profile_before", before);
+    write_panel_picture("film_profile_after", after);
+    ASSERT_EQ(after.width, card.width);
+    const int w = card.width, rows = card.height / 2;
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const float dark_before = block_mean(before, c, 0, w / 8, 4, rows - 4);
+        const float light_before = block_mean(before, c, w * 7 / 8, w, 4, rows - 4);
+        const float dark_after = block_mean(after, c, 0, w / 8, 4, rows - 4);
+        const float light_after = block_mean(after, c, w * 7 / 8, w, 4, rows - 4);
+        EXPECT_LT(dark_before + 0.3f, light_before);
+        EXPECT_GT(dark_after, light_after + 0.3f) << "the dark end of the ramp became the light one";
+    }
 }
 
 TEST(FilmProfileOn14Host, SelectorByOptionIndex) {

@@ -156,6 +156,23 @@ TEST_F(InputPanel, DisableAllToolsSwitchesOnlyDefringeOff) {
     EXPECT_EQ(s.input.wb.temperature.value, 40.0f);
 }
 
+TEST_F(InputPanel, RenderWithAWarmerTemperatureTurnsGreyWarm) {
+    const Frame card = panel_card();
+    const Frame before = render(card);
+    ASSERT_TRUE(set("inputTemperature", "80"));
+    const Frame after = render(card);
+    write_panel_picture("input_before", before);
+    write_panel_picture("input_after", after);
+    ASSERT_EQ(after.width, card.width);
+    // The middle of the grey ramp: red gains on blue.
+    const int w = card.width, rows = card.height / 2;
+    const auto warmth = [&](const Frame& f) {
+        return block_mean(f, 0, w * 2 / 5, w * 3 / 5, 4, rows - 4) - block_mean(f, 2, w * 2 / 5, w * 3 / 5, 4, rows - 4);
+    };
+    EXPECT_NEAR(warmth(before), 0.0f, 0.02f) << "grey stays grey by default";
+    EXPECT_GT(warmth(after), warmth(before) + 0.03f);
+}
+
 TEST(InputContext, WithoutParameters) {
     ofx::InputContext context(0x7, 0, nullptr, nullptr);
     State given;

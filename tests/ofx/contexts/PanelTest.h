@@ -9,6 +9,7 @@
 #include "ofx/support/ImageEffect.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "tests/ofx/plugin/PluginHost.h"
+#include "tools/ofx-host/Frame.h"
 #include "tools/ofx-host/Host.h"
 #include "tools/ofx-host/Instance.h"
 #include "tools/ofx-host/Plugin.h"
@@ -16,13 +17,60 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#ifndef KORVELL_PICTURES_DIR
+#error "KORVELL_PICTURES_DIR must name the pictures folder of the build"
+#endif
+
 namespace korvell::test {
 
+using ofx::host::Frame;
 using ofx::host::PropertySet;
+
+/// The card of the panel renders, rows top to bottom: over the upper half a grey ramp from 0 at
+/// the left to 1 at the right; below, a hard edge from black to white on the left half and six
+/// colour patches on the right half.
+inline Frame panel_card(int width = 192, int height = 96) {
+    static const float patches[6][3] = {{0.8f, 0.1f, 0.1f}, {0.1f, 0.7f, 0.1f}, {0.1f, 0.2f, 0.85f},
+                                        {0.1f, 0.75f, 0.8f}, {0.8f, 0.15f, 0.75f}, {0.9f, 0.85f, 0.1f}};
+    Frame card(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = card.row(y) + x * 4;
+            if (y < height / 2) {
+                p[0] = p[1] = p[2] = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+            } else if (x < width / 2) {
+                p[0] = p[1] = p[2] = x < width / 4 ? 0.0f : 1.0f;
+            } else {
+                const float* c = patches[std::min(5, (x - width / 2) * 6 / (width - width / 2))];
+                p[0] = c[0];
+                p[1] = c[1];
+                p[2] = c[2];
+            }
+            p[3] = 1.0f;
+        }
+    return card;
+}
+
+/// The mean of channel `c` over the block of pixels x0..x1-1, y0..y1-1 (rows top to bottom).
+inline float block_mean(const Frame& frame, int c, int x0, int x1, int y0, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) sum += frame.row(y)[x * 4 + c];
+    return static_cast<float>(sum / ((x1 - x0) * (y1 - y0)));
+}
+
+/// Writes `<build>/pictures/panels/<name>.png` for a person to look at.
+inline void write_panel_picture(const std::string& name, const Frame& frame) {
+    const std::string folder = std::string(KORVELL_PICTURES_DIR) + "/panels";
+    std::filesystem::create_directories(folder);
+    if (const Error error = ofx::host::write_frame(folder + "/" + name + ".png", frame)) ADD_FAILURE() << error.message();
+}
 
 /// An effect descriptor of the test host for this process's own OpenFX layer: the layer's
 /// suites point at the host while the object lives. One at a time.
@@ -152,6 +200,16 @@ protected:
         args.time = time;
         plugin().update_render_state(args);
         return plugin().working_state();
+    }
+
+    /// Renders the instance's current settings at time 0 over `source`; an empty frame when the
+    /// render failed (and the test fails).
+    Frame render(const Frame& source) {
+        instance().set_source(source);
+        const ofx::host::RenderResult result = instance().render(ofx::host::RenderRequest{});
+        EXPECT_EQ(result.status, kOfxStatOK);
+        for (const auto& message : host.host().messages()) ADD_FAILURE() << message.type << ": " << message.text;
+        return result.status == kOfxStatOK ? result.output : Frame{};
     }
 
 private:
