@@ -19,16 +19,21 @@ constexpr std::uint32_t defringe_bit = 0x4;
 
 bool is_camera_source(const SpaceDescriptor& space) { return space.type == KRVL_Camera; }
 
-/// A selector with the single option "Select...".
-void reset_selector(OFX::ChoiceParam* selector, bool enabled) {
-    if (!selector) return;
+/// Empties a selector's options but for option 0, "Select...", the default.
+void restart_selector(OFX::ChoiceParam& selector) {
     try {
-        selector->resetOptions();
+        selector.resetOptions();
     } catch (const std::exception&) {
         // A host that cannot empty the list still gets the first option below.
     }
-    selector->appendOption("Select...");
-    selector->setDefault(0);
+    selector.appendOption("Select...");
+    selector.setDefault(0);
+}
+
+/// A selector with the single option "Select...".
+void reset_selector(OFX::ChoiceParam* selector, bool enabled) {
+    if (!selector) return;
+    restart_selector(*selector);
     selector->setEnabled(enabled);
 }
 
@@ -37,13 +42,7 @@ void reset_selector(OFX::ChoiceParam* selector, bool enabled) {
 template <typename Record>
 void set_current_selector_id(const std::string& id, OFX::ChoiceParam* selector, const std::vector<Record>& records) {
     if (!selector) return;
-    try {
-        selector->resetOptions();
-    } catch (const std::exception&) {
-        // As in reset_selector.
-    }
-    selector->appendOption("Select...");
-    selector->setDefault(0);
+    restart_selector(*selector);
     OFX::Log::print(" *** EffectContext::set_current_selector_id id= %s ", id.c_str());
     bool matched = false;
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -90,12 +90,14 @@ TEST_F(BlurPanel, OnlyUserEditsDrag) {
 }
 
 TEST_F(BlurPanel, WritesTheBlurRecord) {
-    ASSERT_TRUE(set("blurGang", "false"));
-    ASSERT_TRUE(set("blurRRadius", "1.5"));
-    ASSERT_TRUE(set("blurGRadius", "20"));
-    ASSERT_TRUE(set("blurBRadius", "120"));
-    ASSERT_TRUE(set("blurEnabled", "true"));
-    ASSERT_TRUE(set("blurLegacy", "true"));
+    ASSERT_TRUE(set_all({
+        {"blurGang", "false"},
+        {"blurRRadius", "1.5"},
+        {"blurGRadius", "20"},
+        {"blurBRadius", "120"},
+        {"blurEnabled", "true"},
+        {"blurLegacy", "true"},
+    }));
     const auto& b = state_at(5).blur;
     EXPECT_TRUE(b.include) << "the instance marks the tool present";
     EXPECT_TRUE(b.enabled);

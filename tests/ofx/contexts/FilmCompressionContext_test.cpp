@@ -53,11 +53,13 @@ TEST_F(FilmCompressionPanel, FreshInstanceWritesTheDefaults) {
 }
 
 TEST_F(FilmCompressionPanel, ParametersDriveTheRecord) {
-    ASSERT_TRUE(set("filmCompressionGroupEnabled", "true"));
-    ASSERT_TRUE(set("compressionLevel", "42.5"));
-    ASSERT_TRUE(set("compressionWhitePoint", "110"));
-    ASSERT_TRUE(set("compressionToneRange", "12.25"));
-    ASSERT_TRUE(set("compressionPreserveSaturation", "80"));
+    ASSERT_TRUE(set_all({
+        {"filmCompressionGroupEnabled", "true"},
+        {"compressionLevel", "42.5"},
+        {"compressionWhitePoint", "110"},
+        {"compressionToneRange", "12.25"},
+        {"compressionPreserveSaturation", "80"},
+    }));
     const State s = state_at(2);
     const auto& c = s.film_compression;
     EXPECT_TRUE(c.enabled);

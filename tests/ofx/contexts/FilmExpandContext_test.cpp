@@ -43,10 +43,12 @@ TEST_F(FilmExpandPanel, FreshInstanceWritesTheDefaults) {
 }
 
 TEST_F(FilmExpandPanel, ParametersDriveTheRecord) {
-    ASSERT_TRUE(set("blackPoint", "12.5"));
-    ASSERT_TRUE(set("whitePoint", "90.25"));
-    ASSERT_TRUE(set("colorMode", "1"));
-    ASSERT_TRUE(set("expandEnabled", "false"));
+    ASSERT_TRUE(set_all({
+        {"blackPoint", "12.5"},
+        {"whitePoint", "90.25"},
+        {"colorMode", "1"},
+        {"expandEnabled", "false"},
+    }));
     const State s = state_at(4);
     EXPECT_EQ(s.expand.blacks.value, 12.5f);
     EXPECT_EQ(s.expand.whites.value, 90.25f);

@@ -172,13 +172,15 @@ TEST_F(FilmProfilePanel, ChosenProfileIsResolved) {
 }
 
 TEST_F(FilmProfilePanel, ParametersDriveFilmAndDeveloper) {
-    ASSERT_TRUE(set("indexISO", "-1.25"));
-    ASSERT_TRUE(set("profileEnabled", "false"));
-    ASSERT_TRUE(set("developerContrastGain", "-40"));
-    ASSERT_TRUE(set("developerContrastBase", "12.5"));
-    ASSERT_TRUE(set("developerContrastColor", "30"));
-    ASSERT_TRUE(set("developerColorBoost", "55"));
-    ASSERT_TRUE(set("developerEnabled", "true"));
+    ASSERT_TRUE(set_all({
+        {"indexISO", "-1.25"},
+        {"profileEnabled", "false"},
+        {"developerContrastGain", "-40"},
+        {"developerContrastBase", "12.5"},
+        {"developerContrastColor", "30"},
+        {"developerColorBoost", "55"},
+        {"developerEnabled", "true"},
+    }));
     const State s = state_at(7);
     EXPECT_EQ(s.film.iso_index, -1.25f);
     EXPECT_FALSE(s.film.enabled);

@@ -122,12 +122,14 @@ TEST_F(InputPanel, ExposureCompensationIsDividedByTheDivisor) {
 }
 
 TEST_F(InputPanel, ParametersDriveTheInputRecord) {
-    ASSERT_TRUE(set("inputTemperature", "-30"));
-    ASSERT_TRUE(set("inputTint", "12.5"));
-    ASSERT_TRUE(set("cameraCAReductionAmount", "80"));
-    ASSERT_TRUE(set("cameraCAReductionDetails", "20"));
-    ASSERT_TRUE(set("inputEnabled", "true"));
-    ASSERT_TRUE(set("inputSource", "rec_2020_g22"));
+    ASSERT_TRUE(set_all({
+        {"inputTemperature", "-30"},
+        {"inputTint", "12.5"},
+        {"cameraCAReductionAmount", "80"},
+        {"cameraCAReductionDetails", "20"},
+        {"inputEnabled", "true"},
+        {"inputSource", "rec_2020_g22"},
+    }));
     const State s = state_at(3);
     const auto& input = s.input;
     EXPECT_EQ(input.wb.temperature.value, -30.0f);

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef KORVELL_PICTURES_DIR
@@ -193,6 +195,12 @@ protected:
     bool set(const std::string& name, const std::string& value) {
         const OfxStatus status = instance().set_param(name, value);
         return status == kOfxStatOK || status == kOfxStatReplyDefault;
+    }
+    /// Sets (name, value) pairs in order; false at the first refused.
+    bool set_all(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values)
+            if (!set(name, value)) return false;
+        return true;
     }
     /// The State after every panel read its parameters at `time`, as for a rendered frame.
     State state_at(double time = 0) {
