@@ -103,10 +103,7 @@ TEST_F(ParamDefinitions, Boolean) {
     ofx::define_bool_param(*desc_, "off", "Off", nullptr, false);
     const auto& p = props("on");
     EXPECT_EQ(params_.find("on")->type, kOfxParamTypeBoolean);
-    EXPECT_EQ(p.string_value(kOfxPropLabel), "Enabled");
-    EXPECT_EQ(p.string_value(kOfxPropShortLabel), "Enabled");
-    EXPECT_EQ(p.string_value(kOfxPropLongLabel), "Enabled");
-    EXPECT_EQ(p.string_value(kOfxParamPropHint), "");
+    expect_labels(p, "Enabled", "");
     EXPECT_EQ(p.int_value(kOfxParamPropDefault), 1);
     EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
     EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
