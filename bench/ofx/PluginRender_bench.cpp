@@ -179,25 +179,29 @@ void* part_queue() {
     return queue;
 }
 
+/// The frame in a float32 texture, as the plug-in uploads it.
+std::unique_ptr<korvell::Rgba2Texture> upload(const Frame& frame) {
+    return std::make_unique<korvell::Rgba2Texture>(part_queue(), frame.pixels.data(),
+                                                   static_cast<std::size_t>(frame.width),
+                                                   static_cast<std::size_t>(frame.height), false, false,
+                                                   "kernel_buffer_to_texture", false, "");
+}
+
 void BM_part_upload(benchmark::State& state) {
     const Frame source = bench_frame(state);
     for (auto _ : state) {
-        korvell::Rgba2Texture in(part_queue(), source.pixels.data(), static_cast<std::size_t>(source.width),
-                                 static_cast<std::size_t>(source.height), false, false, "kernel_buffer_to_texture",
-                                 false, "");
-        benchmark::DoNotOptimize(in.get_texture());
+        const auto in = upload(source);
+        benchmark::DoNotOptimize(in->get_texture());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes(state)));
 }
 
 void BM_part_download(benchmark::State& state) {
     const Frame source = bench_frame(state);
-    korvell::Rgba2Texture in(part_queue(), source.pixels.data(), static_cast<std::size_t>(source.width),
-                             static_cast<std::size_t>(source.height), false, false, "kernel_buffer_to_texture", false,
-                             "");
+    const auto in = upload(source);
     std::vector<float> out(source.pixels.size());
     for (auto _ : state)
-        korvell::RgbaFromTexture(part_queue(), out.data(), in.get_texture(), false, false, "kernel_texture_to_buffer",
+        korvell::RgbaFromTexture(part_queue(), out.data(), in->get_texture(), false, false, "kernel_texture_to_buffer",
                                  false, "");
     if (out != source.pixels) state.SkipWithError("the download differs from the upload");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes(state)));
@@ -209,10 +213,8 @@ void BM_part_download(benchmark::State& state) {
 /// 1: print, colour head, film breath, gate weave, film damage and overscan on).
 void BM_part_film_chain(benchmark::State& state) {
     const Frame source = bench_frame(state);
-    korvell::Rgba2Texture in(part_queue(), source.pixels.data(), static_cast<std::size_t>(source.width),
-                             static_cast<std::size_t>(source.height), false, false, "kernel_buffer_to_texture", false,
-                             "");
-    const auto destination = korvell::TextureHolder::Make(part_queue(), in.get_texture()->get_desc());
+    const auto in = upload(source);
+    const auto destination = korvell::TextureHolder::Make(part_queue(), in->get_texture()->get_desc());
     korvell::State look;
     if (state.range(2) == 0) korvell::processor::write_tool_present_flags(look, 0x30d000);
     else look = korvell::processor::build_state();
@@ -221,7 +223,7 @@ void BM_part_film_chain(benchmark::State& state) {
     first_row.data = row.data();
     for (auto _ : state) {
         korvell::processor::Film film(part_queue(), look, nullptr, nullptr, nullptr, false, "");
-        film.set_source(in.get_texture());
+        film.set_source(in->get_texture());
         film.set_destination(destination);
         film.process_default();
         korvell::RgbaFromTexture(part_queue(), first_row, destination, {0, 0, static_cast<std::size_t>(source.width), 1},

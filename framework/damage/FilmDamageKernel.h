@@ -11,7 +11,9 @@ namespace korvell {
 /// Film damage: dust, hairs and scratches drawn over the frame, one patch kernel per enabled
 /// damage type of `film_damage`, in list order, each type drawing onto what the one before drew.
 /// The frame is copied once for all types. Copies the source when film damage is off, lists no
-/// type, or no type has a bundle in the patch repository.
+/// type, or no type has a bundle in the patch repository. The source and the destination may be
+/// one texture. A region handle (Kernel::set_region) places the patches as in the full frame the
+/// region is cut from.
 // Kernels: "kernel_korvell_patch01_overlay" .. "kernel_korvell_patch06_overlay"
 // (framework/shaders/shared/FilmDamage.h), "kernel_korvell_pass".
 class FilmDamageKernel : public PassKernel {
@@ -20,6 +22,7 @@ public:
                      const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                      const std::string& library_path);
 
+    /// Replaces the State copy (the chain hands every frame's State here before the run).
     void set_state(const State& state);
 
     /// Throws std::runtime_error without a source or a destination, texture::memory_exception

@@ -8,6 +8,7 @@
 #include "gpu/TextureHolder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,6 +21,18 @@ constexpr double box_padding = 4.0;
 
 /// The read-write flag of MemoryHolder::Make.
 constexpr int read_write_buffer = 1;
+
+/// Box widths below this are rounded up to a power of two (at least `narrowest_run`). CPU devices
+/// run work groups of one row of up to 256 texels and compile a work-group function for every
+/// group width they meet; boxes of every width from 1 to 255 would have them compile hundreds of
+/// functions per kernel, while a frame runs in milliseconds. The added columns are exact: they
+/// draw what whole-frame passes draw there, and those past the frame's edge return at once.
+constexpr std::uint64_t widest_group = 256;
+constexpr std::uint64_t narrowest_run = 32;
+
+std::uint64_t run_width(std::uint64_t width) {
+    return width >= widest_group ? width : std::bit_ceil(std::max(width, narrowest_run));
+}
 
 /// A range of patch positions q (pixels from the top-left corner of the unscaled patch).
 struct q_range {
@@ -191,16 +204,18 @@ void PatchNxKernel::prepare() {
     }
     // Boxes that together cover at least their bounding box (large, overlapping patches) run as
     // that one box: never more work than one pass over the frame.
-    if (boxes_.size() < 2) return;
-    std::uint64_t left = boxes_[0].x, top = boxes_[0].y, right = 0, bottom = 0, area = 0;
-    for (const PatchBox& box : boxes_) {
-        left = std::min(left, box.x);
-        top = std::min(top, box.y);
-        right = std::max(right, box.x + box.width);
-        bottom = std::max(bottom, box.y + box.height);
-        area += box.width * box.height;
+    if (boxes_.size() >= 2) {
+        std::uint64_t left = boxes_[0].x, top = boxes_[0].y, right = 0, bottom = 0, area = 0;
+        for (const PatchBox& box : boxes_) {
+            left = std::min(left, box.x);
+            top = std::min(top, box.y);
+            right = std::max(right, box.x + box.width);
+            bottom = std::max(bottom, box.y + box.height);
+            area += box.width * box.height;
+        }
+        if (area >= (right - left) * (bottom - top)) boxes_ = {PatchBox{left, top, right - left, bottom - top}};
     }
-    if (area >= (right - left) * (bottom - top)) boxes_ = {PatchBox{left, top, right - left, bottom - top}};
+    for (PatchBox& box : boxes_) box.width = run_width(box.width);
 }
 
 void PatchNxKernel::process() {

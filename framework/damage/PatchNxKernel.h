@@ -62,7 +62,8 @@ public:
     void setup(CommandEncoder& encoder) override;
 
     /// The boxes the last run wrote (the whole frame for whole-frame passes); empty when it drew
-    /// nothing.
+    /// nothing. Narrow boxes are run a little wider (up to a power of two), also past the frame's
+    /// right edge, where nothing is written.
     const std::vector<PatchBox>& get_boxes() const;
 
 private:

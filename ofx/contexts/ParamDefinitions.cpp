@@ -81,10 +81,28 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
     return param;
 }
 
+OFX::BooleanParamDescriptor* define_bool_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                               const std::string& label, OFX::PageParamDescriptor* page, bool value) {
+    auto* param = defined(desc.defineBooleanParam(name), name);
+    param->setLabels(label, label, label);
+    param->setDefault(value);
+    param->setEvaluateOnChange(true);
+    param->setAnimates(false);
+    add_to_page(page, *param);
+    return param;
+}
+
 bool bool_param_value(const OFX::BooleanParam& param) {
     bool value = false;
     param.getValue(value);
     return value;
+}
+
+void read_double_param(const OFX::DoubleParam* param, double time, float& field) {
+    if (!param) return;
+    double value = 0;
+    param->getValueAtTime(time, value);
+    field = static_cast<float>(value);
 }
 
 } // namespace korvell::ofx

@@ -4,7 +4,9 @@
 
 namespace OFX {
 class BooleanParam;
+class BooleanParamDescriptor;
 class ChoiceParamDescriptor;
+class DoubleParam;
 class DoubleParamDescriptor;
 class ImageEffectDescriptor;
 class IntParamDescriptor;
@@ -41,7 +43,15 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
                                           OFX::PageParamDescriptor* page, int value, int minimum, int maximum,
                                           bool evaluate_on_change);
 
+/// A panel switch: not animated, evaluates on change, default `value`, no hint.
+OFX::BooleanParamDescriptor* define_bool_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                               const std::string& label, OFX::PageParamDescriptor* page, bool value);
+
 /// The current value of a boolean parameter (not at a time): for switches that do not animate.
 bool bool_param_value(const OFX::BooleanParam& param);
+
+/// Stores the value of a double parameter at `time` in `field`, narrowed to float; a null
+/// parameter (one the owner's set lacks) leaves the field as it was.
+void read_double_param(const OFX::DoubleParam* param, double time, float& field);
 
 } // namespace korvell::ofx

@@ -26,25 +26,6 @@ bool is_int_like(const std::string& type) {
     return type == kOfxParamTypeInteger || type == kOfxParamTypeBoolean || type == kOfxParamTypeChoice;
 }
 
-/// The instance's copy of a described parameter, starting at its default.
-std::unique_ptr<Param> instance_param(const Param& described) {
-    auto param = std::make_unique<Param>();
-    param->name = described.name;
-    param->type = described.type;
-    param->props = std::make_unique<PropertySet>("parameter instance", described.props->snapshot());
-    if (is_int_like(param->type)) {
-        param->numbers = {static_cast<double>(param->props->int_value(kOfxParamPropDefault))};
-    } else if (param->type == kOfxParamTypeDouble) {
-        param->numbers = {param->props->double_value(kOfxParamPropDefault)};
-    } else if (param->type == kOfxParamTypeDouble2D) {
-        param->numbers = {param->props->double_value(kOfxParamPropDefault, 0),
-                          param->props->double_value(kOfxParamPropDefault, 1)};
-    } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
-        param->text = param->props->string_value(kOfxParamPropDefault);
-    }
-    return param;
-}
-
 std::unique_ptr<Clip> instance_clip(Effect& owner, const Clip& described) {
     auto clip = std::make_unique<Clip>();
     clip->owner = &owner;
@@ -104,6 +85,24 @@ Frame unpack_frame(const std::vector<unsigned char>& memory, std::size_t row_byt
 }
 
 } // namespace
+
+std::unique_ptr<Param> instance_param(const Param& described) {
+    auto param = std::make_unique<Param>();
+    param->name = described.name;
+    param->type = described.type;
+    param->props = std::make_unique<PropertySet>("parameter instance", described.props->snapshot());
+    if (is_int_like(param->type)) {
+        param->numbers = {static_cast<double>(param->props->int_value(kOfxParamPropDefault))};
+    } else if (param->type == kOfxParamTypeDouble) {
+        param->numbers = {param->props->double_value(kOfxParamPropDefault)};
+    } else if (param->type == kOfxParamTypeDouble2D) {
+        param->numbers = {param->props->double_value(kOfxParamPropDefault, 0),
+                          param->props->double_value(kOfxParamPropDefault, 1)};
+    } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
+        param->text = param->props->string_value(kOfxParamPropDefault);
+    }
+    return param;
+}
 
 /// The source image of `time` in the render's layout, made on first use (host memory or a buffer).
 static ImageBuffer* prepare_source(RenderContext& context, double time) {

@@ -16,6 +16,9 @@ namespace korvell::ofx::host {
 
 class Plugin;
 
+/// The instance's copy of a described parameter, starting at its default.
+std::unique_ptr<Param> instance_param(const Param& described);
+
 /// One render call as a host makes it.
 struct RenderRequest {
     enum class Memory { host, opencl };

@@ -92,10 +92,16 @@ TEST_F(PatchKernelTest, EveryPatchOfTheDrawCountGetsItsParameters) {
         float amount;
         std::size_t buffers;
     };
+    // On this frame, a fifth of UHD's width, patches of the preset are a few pixels wide and a few
+    // may all miss the picture's specks: these are twice as large, from every size class.
+    impl::seed_patch_engines(13, 14);
     for (const auto& c : {count_case{13, 13}, count_case{6, 6}, count_case{4, 4}}) {
         SCOPED_TRACE(c.amount);
         std::shared_ptr<impl::PatchKernelImpl> used;
-        const auto out = run(preset("dust", c.amount), built_in("dust"), {}, false, false, &used);
+        states::PatchState state = preset("dust", c.amount);
+        state.scale.value = 100.0f;
+        state.size_balance.value = 100.0f;
+        const auto out = run(state, built_in("dust"), {}, false, false, &used);
         EXPECT_EQ(used->params_buffers.size(), c.buffers);
         EXPECT_NE(out, frame_.pixels) << "dust was drawn";
         test::expect_overwritten(out, 7.0f);

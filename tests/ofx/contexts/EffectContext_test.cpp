@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <typeindex>
 #include <typeinfo>
 
 namespace korvell::test {
@@ -51,19 +49,15 @@ TEST(EffectContext, BaseOperationsHandTheStateBackUnchanged) {
     EXPECT_FALSE(same_state(given, State{})) << "the fixture must differ from the defaults";
 }
 
-TEST(EffectContext, EveryPanelWithoutOperationsOfItsOwnPassesEveryStateThrough) {
+// Without an owner a panel has no parameters to react to; what its update and disable write
+// even then is its own (each panel's tests).
+TEST(EffectContext, WithoutOwnerEveryPanelPassesChangesThrough) {
     const ContextSet all = ContextSet::Make({static_cast<std::int32_t>(0xC03FFFFF), 0x30c080}, nullptr, nullptr);
     const State given = edited_state();
     const OFX::InstanceChangedArgs args{};
-    // Panels that write their record even without parameters (their switches read as off).
-    const std::set<std::type_index> writers{typeid(ofx::FilmBreathContext), typeid(ofx::FilmDamageContext),
-                                            typeid(ofx::GateWeaveContext)};
     for (const auto& context : all.list()) {
         ASSERT_NE(context, nullptr);
-        if (writers.contains(typeid(*context))) continue;
         SCOPED_TRACE(typeid(*context).name());
-        EXPECT_TRUE(same_state(context->update_state(given, 0.0), given));
-        EXPECT_TRUE(same_state(context->disable(given, args, "allDisableButton"), given));
         EXPECT_TRUE(same_state(context->changed_param(given, args, "x"), given));
         EXPECT_TRUE(same_state(context->refresh_profiles(given, args, "updateButton"), given));
     }

@@ -1,49 +1,22 @@
 // The parameter-definition functions in this process, over the test host's suites.
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/support/Exceptions.h"
-#include "ofx/support/HostSuites.h"
-#include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/ParamDescriptor.h"
-#include "tools/ofx-host/Host.h"
-#include "tools/ofx-host/Plugin.h"
-#include "tools/ofx-host/Schemas.h"
+#include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
 
 namespace korvell::test {
 namespace {
 
-using ofx::host::PropertySet;
-
 class ParamDefinitions : public ::testing::Test {
 protected:
-    ParamDefinitions() {
-        auto& s = OFX::Private::suites();
-        s.host = host_.ofx_host();
-        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
-        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
-        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
-        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
-        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
-    }
-    ~ParamDefinitions() override {
-        desc_.reset();
-        OFX::Private::suites() = {};
-    }
+    const PropertySet& props(const std::string& name) const { return d_.props(name); }
+    std::vector<std::string> children(const std::string& page) const { return d_.children(page); }
 
-    template <typename Suite>
-    Suite* suite(const char* name) {
-        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
-    }
-
-    const PropertySet& props(const std::string& name) const { return *effect_->params.find(name)->props; }
-    std::vector<std::string> children(const std::string& page) const {
-        return props(page).strings(kOfxParamPropPageChild);
-    }
-
-    ofx::host::Host host_;
-    std::unique_ptr<ofx::host::Effect> effect_;
-    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
+    InProcessDescriptor d_;
+    OFX::ImageEffectDescriptor* desc_ = &d_.desc();
+    const ofx::host::ParamSet& params_ = d_.params();
 };
 
 void expect_labels(const PropertySet& p, const std::string& label, const std::string& hint) {
@@ -60,7 +33,7 @@ TEST_F(ParamDefinitions, StringChoice) {
     auto* param = ofx::define_str_choice_param(*desc_, "look", "Look", "Choose a look", page);
     ASSERT_NE(param, nullptr);
     const auto& p = props("look");
-    EXPECT_EQ(effect_->params.find("look")->type, kOfxParamTypeStrChoice);
+    EXPECT_EQ(params_.find("look")->type, kOfxParamTypeStrChoice);
     expect_labels(p, "Look", "Choose a look");
     EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
     EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
@@ -77,7 +50,7 @@ TEST_F(ParamDefinitions, WithoutPageTheParameterIsOnNoPage) {
     ofx::define_int_param(*desc_, "loose4", "Loose", "", nullptr, 1, 0, 2, true);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(children("page").empty());
-    EXPECT_NE(effect_->params.find("loose4"), nullptr);
+    EXPECT_NE(params_.find("loose4"), nullptr);
 }
 
 TEST_F(ParamDefinitions, Choice) {
@@ -124,11 +97,27 @@ TEST_F(ParamDefinitions, Int) {
     EXPECT_EQ(children("page"), std::vector<std::string>{"period"});
 }
 
+TEST_F(ParamDefinitions, Boolean) {
+    auto* page = desc_->definePageParam("page");
+    ofx::define_bool_param(*desc_, "on", "Enabled", page, true);
+    ofx::define_bool_param(*desc_, "off", "Off", nullptr, false);
+    const auto& p = props("on");
+    EXPECT_EQ(params_.find("on")->type, kOfxParamTypeBoolean);
+    expect_labels(p, "Enabled", "");
+    EXPECT_EQ(p.int_value(kOfxParamPropDefault), 1);
+    EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
+    EXPECT_EQ(props("off").int_value(kOfxParamPropDefault), 0);
+    EXPECT_EQ(children("page"), std::vector<std::string>{"on"});
+}
+
 TEST_F(ParamDefinitions, ANameOfAnotherKindIsRefused) {
     desc_->defineBooleanParam("taken");
     EXPECT_THROW(ofx::define_double_param(*desc_, "taken", "T", "", nullptr, 0, 0, 1, 0.1, true),
                  OFX::Exception::TypeRequest);
     EXPECT_THROW(ofx::define_str_choice_param(*desc_, "taken", "T", "", nullptr), OFX::Exception::TypeRequest);
+    desc_->defineDoubleParam("number");
+    EXPECT_THROW(ofx::define_bool_param(*desc_, "number", "N", nullptr, true), OFX::Exception::TypeRequest);
 }
 
 } // namespace
