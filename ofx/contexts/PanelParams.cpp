@@ -36,18 +36,6 @@ OFX::DoubleParamDescriptor* define_range_param(OFX::ImageEffectDescriptor& desc,
     return define_double_param(desc, name, label, hint, page, range.value, range.min, range.max, increment, true);
 }
 
-OFX::BooleanParamDescriptor* define_switch_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
-                                                 const std::string& label, OFX::PageParamDescriptor* page,
-                                                 bool value) {
-    auto* param = defined(desc.defineBooleanParam(name), name);
-    param->setLabels(label, label, label);
-    param->setDefault(value);
-    param->setAnimates(false);
-    param->setEvaluateOnChange(true);
-    if (page) page->addChild(*param);
-    return param;
-}
-
 OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name) {
     return params.paramExists(name) ? params.fetchIntParam(name) : nullptr;
 }

@@ -8,7 +8,6 @@ struct MappedRange;
 
 namespace OFX {
 class BooleanParam;
-class BooleanParamDescriptor;
 class DoubleParam;
 class DoubleParamDescriptor;
 class ImageEffectDescriptor;
@@ -18,8 +17,8 @@ class ParamSet;
 class StrChoiceParam;
 } // namespace OFX
 
-// What the panels share beyond the definition functions: their page, their switches, fetching a
-// parameter only where the host has it, and reading values at a frame's time.
+// What the panels share beyond the definition functions: their page, fetching a parameter only
+// where the host has it, showing a preset in the parameters, and reading values at a frame's time.
 namespace korvell::ofx {
 
 /// The panel's page, with its three labels and its hint set to `label`.
@@ -31,12 +30,6 @@ OFX::DoubleParamDescriptor* define_range_param(OFX::ImageEffectDescriptor& desc,
                                                const std::string& label, const std::string& hint,
                                                OFX::PageParamDescriptor* page, const states::MappedRange& range,
                                                double increment);
-
-/// A switch on `page` (last child) with its three labels set to `label`: not animated,
-/// evaluates on change, no hint.
-OFX::BooleanParamDescriptor* define_switch_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
-                                                 const std::string& label, OFX::PageParamDescriptor* page,
-                                                 bool value);
 
 /// The parameter of that name, or null when the host's parameter set lacks it.
 OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name);

@@ -194,9 +194,9 @@ class LocalFilmDamage : public ::testing::Test {
 protected:
     void SetUp() override {
         set_kernel_cache_dir(std::string(KORVELL_PLUGIN_TEST_CACHE) + "/programs");
-        ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr)
-            .define_params(local.descriptor(), OFX::eContextFilter);
-        panel = std::make_shared<ofx::FilmDamageContext>(0x100000, 0x100000, nullptr, &local.instance());
+        ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(d.desc(), OFX::eContextFilter);
+        instance = std::make_unique<InProcessInstance>(d);
+        panel = std::make_shared<ofx::FilmDamageContext>(0x100000, 0x100000, nullptr, &instance->owner());
     }
     void TearDown() override { patch_cache_instance().clear(); }
 
@@ -214,13 +214,14 @@ protected:
     }
 
     State switched(bool on, OFX::InstanceChangeReason reason) {
-        local.param("filmDamageEnabled").numbers = {on ? 1.0 : 0.0};
+        instance->param("filmDamageEnabled").numbers = {on ? 1.0 : 0.0};
         State state;
         state.film_damage.enabled = !on;
         return panel->changed_param(state, {reason, 0, {1, 1}}, "filmDamageEnabled");
     }
 
-    LocalPanel local;
+    InProcessDescriptor d;
+    std::unique_ptr<InProcessInstance> instance;
     std::shared_ptr<ofx::FilmDamageContext> panel;
 };
 
@@ -235,12 +236,12 @@ TEST_F(LocalFilmDamage, SwitchingDamageOffDropsTheDamageTextures) {
 }
 
 TEST(LocalFilmDamageWithoutSomeParameters, AMissingSliderGivesZeroAndAMissingSwitchOff) {
-    LocalPanel local;
-    ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(local.descriptor(), OFX::eContextFilter);
-    auto& owner = local.instance({"filmDamageGroupScratches_scale", "filmDamageGroupScratches_enabled",
-                                  "filmDamageEnabled", "filmDamageAmountJitter"});
-    ofx::FilmDamageContext panel(0x100000, 0x100000, nullptr, &owner);
-    local.param("filmDamageGroupScratches_amount").numbers = {9};
+    InProcessDescriptor d;
+    ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(d.desc(), OFX::eContextFilter);
+    InProcessInstance instance(d, {"filmDamageGroupScratches_scale", "filmDamageGroupScratches_enabled",
+                                   "filmDamageEnabled", "filmDamageAmountJitter"});
+    ofx::FilmDamageContext panel(0x100000, 0x100000, nullptr, &instance.owner());
+    instance.param("filmDamageGroupScratches_amount").numbers = {9};
     State given;
     given.film_damage.enabled = true;
     given.film_damage.amount_jitter = true;

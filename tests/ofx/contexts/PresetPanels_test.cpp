@@ -321,13 +321,13 @@ TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        LocalPanel local;
+        InProcessDescriptor d;
         const ofx::ContextSet panels = ofx::ContextSet::Make({0x30d000, r.word2}, nullptr, nullptr);
         for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.film_breath),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.gate_weave),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.film_damage)})
-            panel->define_params(local.descriptor(), OFX::eContextFilter);
-        EXPECT_EQ(local.described(r.param).int_value(kOfxParamPropDefault), r.expected);
+            panel->define_params(d.desc(), OFX::eContextFilter);
+        EXPECT_EQ(d.props(r.param).int_value(kOfxParamPropDefault), r.expected);
     }
 }
 
