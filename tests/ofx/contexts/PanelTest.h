@@ -1,0 +1,158 @@
+#pragma once
+
+// Helpers shared by the panels' tests: a panel's description in this process with chosen feature
+// words, the described parameters of a loaded plug-in, and instances made as a host makes them
+// for a saved project (values in place before the create-instance action).
+
+#include "ofx/support/HostSuites.h"
+#include "ofx/support/ImageEffectDescriptor.h"
+#include "tests/ofx/plugin/PluginHost.h"
+#include "tools/ofx-host/Schemas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The entry points of the plug-in linked into the test program (AllPanelsPlugin.cpp).
+extern "C" int OfxGetNumberOfPlugins(void);
+extern "C" OfxPlugin* OfxGetPlugin(int nth);
+
+namespace korvell::test {
+
+/// The plug-in with every panel linked into this test program, driven through the test host,
+/// for tests that look at the plug-in's process-wide caches. Its factory lives as long as the
+/// process, so the user folder and the log are made once per process.
+class LinkedPluginHost {
+public:
+    LinkedPluginHost() : host_() {
+        static const TempDir dir;
+        static const bool prepared = [] {
+            ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
+            ::setenv("KORVELL_USER_LOCAL", (dir / "user").c_str(), 1);
+            const auto root = dir.path() / "user" / "korvell" / "com.korvell.varmont_breath.v7";
+            std::filesystem::create_directories(root);
+            std::filesystem::create_directory_symlink(std::string(KORVELL_PLUGIN_TEST_CACHE) + "/programs",
+                                                      root / "opencl_cache");
+            return true;
+        }();
+        (void)prepared;
+        module_ = ofx::host::PluginModule::Linked(&OfxGetNumberOfPlugins, &OfxGetPlugin);
+        plugin_ = std::make_unique<ofx::host::Plugin>(host_, *module_, module_->plugin(0));
+    }
+    ~LinkedPluginHost() { plugin_.reset(); }
+    LinkedPluginHost(const LinkedPluginHost&) = delete;
+    LinkedPluginHost& operator=(const LinkedPluginHost&) = delete;
+
+    ofx::host::Host& host() { return host_; }
+
+    /// Load, describe and an instance in the filter context over `source`; null when a step failed.
+    std::unique_ptr<ofx::host::Instance> instance(const ofx::host::Frame& source) {
+        if (plugin_->load() != kOfxStatOK || plugin_->describe() != kOfxStatOK ||
+            plugin_->describe_in_context(kOfxImageEffectContextFilter) != kOfxStatOK)
+            return nullptr;
+        auto made = plugin_->create_instance(kOfxImageEffectContextFilter);
+        if (made) made->set_source(source);
+        return made;
+    }
+
+private:
+    ofx::host::Host host_;
+    std::unique_ptr<ofx::host::PluginModule> module_;
+    std::unique_ptr<ofx::host::Plugin> plugin_;
+};
+
+/// One panel's define_params run in this process over the test host's suites, so that feature
+/// words other than the modules' can be described.
+class PanelDescription {
+public:
+    template <class Context>
+    static std::unique_ptr<PanelDescription> Of(std::int32_t word1, std::int32_t word2) {
+        auto made = std::unique_ptr<PanelDescription>(new PanelDescription());
+        Context(word1, word2, nullptr, nullptr).define_params(*made->desc_, OFX::eContextFilter);
+        return made;
+    }
+    ~PanelDescription() {
+        desc_.reset();
+        OFX::Private::suites() = {};
+    }
+    PanelDescription(const PanelDescription&) = delete;
+    PanelDescription& operator=(const PanelDescription&) = delete;
+
+    const ofx::host::ParamSet& params() const { return effect_->params; }
+
+private:
+    PanelDescription() {
+        auto& s = OFX::Private::suites();
+        s.host = host_.ofx_host();
+        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
+        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
+        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
+        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
+        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
+    }
+    template <typename Suite>
+    Suite* suite(const char* name) {
+        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
+    }
+
+    ofx::host::Host host_;
+    std::unique_ptr<ofx::host::Effect> effect_;
+    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
+};
+
+/// The parameters the plug-in described in `context` (after PluginHost::describe).
+inline const ofx::host::ParamSet& described_params(PluginHost& t,
+                                                   const std::string& context = kOfxImageEffectContextFilter) {
+    return t.plugin().context_descriptor(context)->params;
+}
+
+/// The children of a page parameter, in order.
+inline std::vector<std::string> page_children(const ofx::host::ParamSet& params, const std::string& page) {
+    const auto* param = params.find(page);
+    return param ? param->props->strings(kOfxParamPropPageChild) : std::vector<std::string>{};
+}
+
+/// Sets a parameter of an instance that has not been created yet, as a host restores a saved
+/// project: "true"/"false" for switches, "a" or "a,b" for numbers, the text itself for strings
+/// and string choices. False when there is no such parameter.
+inline bool restore_param(ofx::host::Instance& instance, const std::string& name, const std::string& value) {
+    ofx::host::Param* param = instance.effect().params.find(name);
+    if (!param) return false;
+    if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
+        param->text = value;
+    } else if (param->type == kOfxParamTypeBoolean) {
+        param->numbers = {value == "true" ? 1.0 : 0.0};
+    } else {
+        std::vector<double> numbers;
+        std::istringstream in(value);
+        for (std::string part; std::getline(in, part, ',');) numbers.push_back(std::stod(part));
+        param->numbers = numbers;
+    }
+    return true;
+}
+
+/// An instance created with `values` already in place (a saved project); null when a name is
+/// unknown or the create-instance action fails.
+inline std::unique_ptr<ofx::host::Instance> restored_instance(
+    PluginHost& t, const std::vector<std::pair<std::string, std::string>>& values,
+    const ofx::host::Frame& source = position_frame(16, 8),
+    const std::string& context = kOfxImageEffectContextFilter) {
+    if (!t.plugin().context_descriptor(context) && !t.describe(context)) return nullptr;
+    auto instance = std::make_unique<ofx::host::Instance>(t.plugin(), *t.plugin().context_descriptor(context), context);
+    for (const auto& [name, value] : values) {
+        if (!restore_param(*instance, name, value)) {
+            ADD_FAILURE() << "no parameter " << name;
+            return nullptr;
+        }
+    }
+    if (instance->create() != kOfxStatOK) return nullptr;
+    instance->set_source(source);
+    return instance;
+}
+
+} // namespace korvell::test
