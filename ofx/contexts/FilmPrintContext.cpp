@@ -2,7 +2,7 @@
 
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/contexts/ParamDefinitions.h"
-#include "ofx/contexts/ParamFetch.h"
+#include "ofx/contexts/PanelParams.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Log.h"
 #include "ofx/support/Param.h"
@@ -32,29 +32,6 @@ constexpr const char* profile_selector = "printProfileList";
 void define_range(OFX::ImageEffectDescriptor& desc, const std::string& name, const std::string& label,
                   const std::string& hint, OFX::PageParamDescriptor* page, const states::MappedRange& range) {
     define_double_param(desc, name, label, hint, page, range.value, range.min, range.max, 1, true);
-}
-
-OFX::BooleanParamDescriptor* define_switch(OFX::ImageEffectDescriptor& desc, const std::string& name,
-                                           const std::string& label, const std::string& long_label,
-                                           OFX::PageParamDescriptor* page, bool value) {
-    auto* param = desc.defineBooleanParam(name);
-    param->setLabels(label, label, long_label);
-    param->setDefault(value);
-    param->setEvaluateOnChange(true);
-    page->addChild(*param);
-    return param;
-}
-
-float read_at(const OFX::DoubleParam& param, double time) {
-    double value = 0;
-    param.getValueAtTime(time, value);
-    return static_cast<float>(value);
-}
-
-std::string current_text(const OFX::StrChoiceParam& param) {
-    std::string value;
-    param.getValue(value);
-    return value;
 }
 
 } // namespace
@@ -113,10 +90,10 @@ void FilmPrintContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Cont
                      "Apply film positive slide Color Density correction", page, d.color_density);
         define_range(desc, "printCorrectionSaturation", "Saturation", "Apply film saturation correction", page,
                      d.saturation);
-        define_switch(desc, "printCorrectionFilmEmulation", "Analogue Range Limiter", "Analogue Range Limiter", page,
+        define_switch(desc, "printCorrectionFilmEmulation", "Analogue Range Limiter", "Analogue Range Limiter", *page,
                       d.print_film_emulation)
             ->setAnimates(false);
-        define_switch(desc, "printCorrectionEnabled", "Enabled", "Enabled", page, d.enabled)->setAnimates(false);
+        define_switch(desc, "printCorrectionEnabled", "Enabled", "Enabled", *page, d.enabled)->setAnimates(false);
     }
     if (has_feature1(color_head_page)) {
         const states::ColorHead& head = d.color_head;
@@ -126,14 +103,14 @@ void FilmPrintContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Cont
         define_range(desc, yellow_filter, "Yellow - Blue", "Apply Yellow Filter", page, head.yellow);
         define_range(desc, magenta_filter, "Magenta - Green", "Apply Magenta Filter", page, head.magenta);
         define_range(desc, cyan_filter, "Cyan - Red", "Apply Cyan Filter", page, head.cyan);
-        define_switch(desc, gang_switch, "Gang", "Gang Filters", page, head.colors_gang)->setAnimates(false);
+        define_switch(desc, gang_switch, "Gang", "Gang Filters", *page, head.colors_gang)->setAnimates(false);
         define_range(desc, "colorHeadShadowsHue", "Shadows Tone", "Shadow Tone", page, d.toning.shadows);
         define_range(desc, "colorHeadMidtonesHue", "Midtones Tone", "Midtones Tone", page, d.toning.midtones);
         define_range(desc, "colorHeadHighlightsHue", "Highlights Tone", "Highlight Tone", page, d.toning.highlights);
         define_range(desc, "colorHeadPreserveExposure", "Preserve Exposure", "Preserve Exposure", page,
                      head.preserve_exposure);
         define_range(desc, "colorHeadImpact", "Impact", "CH Impact", page, head.blending.opacity);
-        define_switch(desc, "colorHeadEnabled", "Enabled", "Enable Color Head", page,
+        define_switch(desc, "colorHeadEnabled", "Enabled", "Enable Color Head", *page,
                       enable_default(feature::color_head, head.enabled));
     }
 }
@@ -171,7 +148,7 @@ State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArg
     } else if (gang && name == cyan_filter && cyan_) {
         gang_filters(*cyan_, args.time);
     } else if (name == profile_selector && profile_list_) {
-        const std::string id = current_text(*profile_list_);
+        const std::string id = current_string(*profile_list_);
         OFX::Log::print("Print Film profile[%s] is changed", id.c_str());
         const auto chosen = std::ranges::find(choices_, id, &platform::PrintProfileChoice::id);
         if (chosen != choices_.end() && target_white_) {
@@ -212,7 +189,7 @@ void FilmPrintContext::fill_print_profiles(bool refresh) {
     // The download button shows only while the print database supplies nothing.
     if (download_button_) download_button_->setIsSecret(!none_supplied);
 
-    const std::string chosen = current_text(*profile_list_);
+    const std::string chosen = current_string(*profile_list_);
     if (profile_list_->getNOptions() > 0) profile_list_->resetOptions();
     std::size_t matched = choices_.size();
     for (std::size_t i = 0; i < choices_.size(); ++i) {
@@ -235,27 +212,27 @@ void FilmPrintContext::fill_print_profiles(bool refresh) {
 State FilmPrintContext::update_state(State state, double time) {
     if (!owner()) return state;
     states::Print& p = state.print_options;
-    if (exposure_) p.exposure = read_at(*exposure_, time);
-    if (target_white_) p.print_media.iso_index = read_at(*target_white_, time);
-    if (contrast_) p.tonal_contrast.value = read_at(*contrast_, time);
-    if (color_density_) p.color_density.value = read_at(*color_density_, time);
-    if (saturation_) p.saturation.value = read_at(*saturation_, time);
+    if (exposure_) p.exposure = float_at(*exposure_, time);
+    if (target_white_) p.print_media.iso_index = float_at(*target_white_, time);
+    if (contrast_) p.tonal_contrast.value = float_at(*contrast_, time);
+    if (color_density_) p.color_density.value = float_at(*color_density_, time);
+    if (saturation_) p.saturation.value = float_at(*saturation_, time);
     p.print_film_emulation = film_emulation_ && bool_param_value(*film_emulation_);
     p.enabled = print_enabled_ && bool_param_value(*print_enabled_);
-    if (preserve_exposure_) p.color_head.preserve_exposure.value = read_at(*preserve_exposure_, time);
-    if (impact_) p.color_head.blending.opacity.value = read_at(*impact_, time);
+    if (preserve_exposure_) p.color_head.preserve_exposure.value = float_at(*preserve_exposure_, time);
+    if (impact_) p.color_head.blending.opacity.value = float_at(*impact_, time);
     p.color_head.enabled = color_head_enabled_ && bool_param_value(*color_head_enabled_);
     p.toning.enabled = p.color_head.enabled;
     if (gang_) p.color_head.colors_gang = bool_param_value(*gang_);
-    if (yellow_) p.color_head.yellow.value = read_at(*yellow_, time);
-    if (magenta_) p.color_head.magenta.value = read_at(*magenta_, time);
-    if (cyan_) p.color_head.cyan.value = read_at(*cyan_, time);
-    if (shadows_) p.toning.shadows.value = read_at(*shadows_, time);
-    if (midtones_) p.toning.midtones.value = read_at(*midtones_, time);
-    if (highlights_) p.toning.highlights.value = read_at(*highlights_, time);
+    if (yellow_) p.color_head.yellow.value = float_at(*yellow_, time);
+    if (magenta_) p.color_head.magenta.value = float_at(*magenta_, time);
+    if (cyan_) p.color_head.cyan.value = float_at(*cyan_, time);
+    if (shadows_) p.toning.shadows.value = float_at(*shadows_, time);
+    if (midtones_) p.toning.midtones.value = float_at(*midtones_, time);
+    if (highlights_) p.toning.highlights.value = float_at(*highlights_, time);
     if (profile_list_ && user()) {
         // Always succeeds; the profile fields follow the chosen entry.
-        (void)platform::resolve_print_profile(state, current_text(*profile_list_), *user());
+        (void)platform::resolve_print_profile(state, current_string(*profile_list_), *user());
     }
     return state;
 }

@@ -6,7 +6,7 @@
 #include "framework/gate/gates_cache.h"
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/contexts/ParamDefinitions.h"
-#include "ofx/contexts/ParamFetch.h"
+#include "ofx/contexts/PanelParams.h"
 #include "ofx/support/Exceptions.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"
@@ -34,34 +34,12 @@ void define_option_choice(OFX::ImageEffectDescriptor& desc, const std::string& n
     param->setDefault(option);
 }
 
-void define_switch(OFX::ImageEffectDescriptor& desc, const std::string& name, const std::string& label,
-                   OFX::PageParamDescriptor* page, bool value) {
-    auto* param = desc.defineBooleanParam(name);
-    param->setLabels(label, label, label);
-    param->setDefault(value);
-    param->setAnimates(false);
-    param->setEvaluateOnChange(true);
-    page->addChild(*param);
-}
-
 /// The value behind the chosen option; option 0's for an index the list lacks (an old project or
 /// a host can hand one).
 std::int32_t chosen_value(const OFX::ChoiceParam& param, std::span<const std::int32_t> values) {
     int option = 0;
     param.getValue(option);
     return choice_value(values, option).value_or(values.front());
-}
-
-float read_at(const OFX::DoubleParam& param, double time) {
-    double value = 0;
-    param.getValueAtTime(time, value);
-    return static_cast<float>(value);
-}
-
-std::string current_text(const OFX::StrChoiceParam& param) {
-    std::string value;
-    param.getValue(value);
-    return value;
 }
 
 /// Appends every gate of the catalogue, in its order, and makes the default gate the default.
@@ -110,7 +88,7 @@ OverscanContext::OverscanContext(std::int32_t feature_word1, std::int32_t featur
     fill_gate_options();
     shape_ = fetch_if_present(owner, shape_selector, &OFX::ParamSet::fetchStrChoiceParam);
     // A saved project keeps its shape.
-    if (shape_) fill_shape_options(current_text(*gate_), true);
+    if (shape_) fill_shape_options(current_string(*gate_), true);
 }
 
 void OverscanContext::fill_gate_options() {
@@ -118,7 +96,7 @@ void OverscanContext::fill_gate_options() {
     const auto default_gate = append_gate_options(*gate_);
     // Asked once every option is there: a host that keeps the choice as an index names the saved
     // gate only then.
-    if (default_gate && current_text(*gate_).empty()) gate_->setValue(default_gate->id);
+    if (default_gate && current_string(*gate_).empty()) gate_->setValue(default_gate->id);
 }
 
 void OverscanContext::fill_shape_options(const std::string& gate_id, bool keep_chosen) {
@@ -128,7 +106,7 @@ void OverscanContext::fill_shape_options(const std::string& gate_id, bool keep_c
     for (const auto& shape : gate->shapes) shape_->appendOption(shape.state.id, shape.state.name);
     const std::string& first = gate->shapes.front().state.id;
     shape_->setDefault(first);
-    const std::string chosen = current_text(*shape_);
+    const std::string chosen = current_string(*shape_);
     const bool offered = std::ranges::any_of(gate->shapes, [&](const auto& shape) { return shape.state.id == chosen; });
     if (!keep_chosen || !offered) shape_->setValue(first);
 }
@@ -160,9 +138,11 @@ void OverscanContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
                         d.offset_y.min, d.offset_y.max, 0.1, true);
     define_double_param(desc, "overscanGateDefocus", "Gate Defocus", "Film Gate Defocus", page,
                         d.gate_defocus.value, d.gate_defocus.min, d.gate_defocus.max, 0.1, true);
-    define_switch(desc, "overscanGateChangingOn", "Static Gate", page, d.static_gate);
-    define_switch(desc, "overscanFlip", "Flip", page, d.flip);
-    define_switch(desc, enable_switch, "Enabled", page, enable_default(feature::overscan, d.enabled));
+    define_switch(desc, "overscanGateChangingOn", "Static Gate", "Static Gate", *page, d.static_gate)
+        ->setAnimates(false);
+    define_switch(desc, "overscanFlip", "Flip", "Flip", *page, d.flip)->setAnimates(false);
+    define_switch(desc, enable_switch, "Enabled", "Enabled", *page, enable_default(feature::overscan, d.enabled))
+        ->setAnimates(false);
 }
 
 State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -176,10 +156,10 @@ State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, con
 State OverscanContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
     if (args.reason != OFX::eChangeUserEdit) return state;
     if (name == gate_selector && gate_) {
-        state.overscan.id = current_text(*gate_);
+        state.overscan.id = current_string(*gate_);
         if (shape_) fill_shape_options(state.overscan.id, false);
     } else if (name == shape_selector && shape_) {
-        state.overscan.gate_shape_id = current_text(*shape_);
+        state.overscan.gate_shape_id = current_string(*shape_);
     } else if (name == enable_switch && enabled_) {
         state.overscan.enabled = bool_param_value(*enabled_);
         // Off: the gate pictures are not needed until it is on again.
@@ -191,18 +171,18 @@ State OverscanContext::changed_param(State state, const OFX::InstanceChangedArgs
 State OverscanContext::update_state(State state, double time) {
     if (!owner()) return state;
     states::Overscan& o = state.overscan;
-    if (gate_) o.id = current_text(*gate_);
-    if (shape_) o.gate_shape_id = current_text(*shape_);
-    if (scale_) o.scale.value = read_at(*scale_, time);
-    if (lens_zoom_) o.lens_zoom.value = read_at(*lens_zoom_, time);
-    if (offset_x_) o.offset_x.value = read_at(*offset_x_, time);
-    if (offset_y_) o.offset_y.value = read_at(*offset_y_, time);
-    if (gate_defocus_) o.gate_defocus.value = read_at(*gate_defocus_, time);
+    if (gate_) o.id = current_string(*gate_);
+    if (shape_) o.gate_shape_id = current_string(*shape_);
+    if (scale_) o.scale.value = float_at(*scale_, time);
+    if (lens_zoom_) o.lens_zoom.value = float_at(*lens_zoom_, time);
+    if (offset_x_) o.offset_x.value = float_at(*offset_x_, time);
+    if (offset_y_) o.offset_y.value = float_at(*offset_y_, time);
+    if (gate_defocus_) o.gate_defocus.value = float_at(*gate_defocus_, time);
     if (static_gate_) static_gate_->getValueAtTime(time, o.static_gate);
     if (flip_) flip_->getValueAtTime(time, o.flip);
     if (perforation_) o.perforation_mode = chosen_value(*perforation_, perforation_mode_values);
     if (orientation_) o.film_orientation = chosen_value(*orientation_, film_orientation_values);
-    if (exposure_) o.exposure = read_at(*exposure_, time);
+    if (exposure_) o.exposure = float_at(*exposure_, time);
     o.enabled = enabled_ && bool_param_value(*enabled_);
     return state;
 }

@@ -2,7 +2,7 @@
 
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/contexts/ParamDefinitions.h"
-#include "ofx/contexts/ParamFetch.h"
+#include "ofx/contexts/PanelParams.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"
 #include "ofx/support/ParamDescriptor.h"
@@ -14,12 +14,6 @@ namespace {
 
 /// The overscan's film orientation "Horizontal".
 constexpr std::int32_t horizontal_film = 1;
-
-float read_at(const OFX::DoubleParam& param, double time) {
-    double value = 0;
-    param.getValueAtTime(time, value);
-    return static_cast<float>(value);
-}
 
 } // namespace
 
@@ -49,12 +43,8 @@ void VignetteContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
     define_double_param(desc, "vignetteGradientFeather", "Feather", "Apply Vignette Feather", page,
                         d.gradient[1].value, d.gradient[1].min, d.gradient[1].max, 1, true);
 
-    auto* interaction = desc.defineBooleanParam("vignettePositionInteraction");
-    interaction->setLabels("Interaction", "Interaction", "Interaction");
-    interaction->setDefault(d.position.in_progress);
-    interaction->setIsSecret(true);
-    interaction->setEvaluateOnChange(true);
-    page->addChild(*interaction);
+    define_switch(desc, "vignettePositionInteraction", "Interaction", "Interaction", *page, d.position.in_progress)
+        ->setIsSecret(true);
 
     define_double_param(desc, "vignetteRatio", "Aspect Ratio", "Apply Vignette Aspect Ratio", page, d.ratio.value,
                         d.ratio.min, d.ratio.max, 1, true);
@@ -69,18 +59,9 @@ void VignetteContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
     if (position->getHostHasNativeOverlayHandle()) position->setUseHostNativeOverlayHandle(true);
     page->addChild(*position);
 
-    auto* mask = desc.defineBooleanParam("vignetteMaskMode");
-    mask->setLabels("Mask Mode", "Mask Mode", "Mask Mode");
-    mask->setDefault(d.mask_view.mode);
-    mask->setEvaluateOnChange(true);
-    page->addChild(*mask);
-
-    auto* enabled = desc.defineBooleanParam("vignetteEnabled");
-    enabled->setLabels("Enabled", "Enabled", "Enabled");
-    enabled->setDefault(enable_default(feature::vignette, d.enabled));
-    enabled->setAnimates(false);
-    enabled->setEvaluateOnChange(true);
-    page->addChild(*enabled);
+    define_switch(desc, "vignetteMaskMode", "Mask Mode", "Mask Mode", *page, d.mask_view.mode);
+    define_switch(desc, "vignetteEnabled", "Enabled", "Enabled", *page, enable_default(feature::vignette, d.enabled))
+        ->setAnimates(false);
 }
 
 State VignetteContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -99,10 +80,10 @@ State VignetteContext::update_state(State state, double time) {
     bool interaction = false;
     if (position_interaction_) position_interaction_->getValueAtTime(time, interaction);
     v.position.in_progress = interaction;
-    if (size_) v.gradient[0].value = read_at(*size_, time);
-    if (feather_) v.gradient[1].value = read_at(*feather_, time);
-    if (exposure_) v.exposure.value = read_at(*exposure_, time);
-    if (ratio_) v.ratio.value = read_at(*ratio_, time);
+    if (size_) v.gradient[0].value = float_at(*size_, time);
+    if (feather_) v.gradient[1].value = float_at(*feather_, time);
+    if (exposure_) v.exposure.value = float_at(*exposure_, time);
+    if (ratio_) v.ratio.value = float_at(*ratio_, time);
     if (position_) {
         double x = 0, y = 0;
         position_->getValueAtTime(time, x, y);

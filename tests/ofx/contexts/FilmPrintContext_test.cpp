@@ -50,13 +50,7 @@ TEST_F(FilmPrint, ThisBuildHasBothPagesWithoutTheProfileSelector) {
     EXPECT_EQ(head.string_value(kOfxPropLongLabel), "Color Head");
     EXPECT_EQ(head.string_value(kOfxParamPropHint), "YMC Color Head");
 
-    struct slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        double value, min, max, increment;
-    };
-    const slider sliders[] = {
+    const SliderSpec sliders[] = {
         {"printCorrectionExposure", "Exposure (Ev)", "Apply film positive slide Exposure correction", 0, -3, 3, 0.01},
         {"printCorrectionContrast", "Tonal Contrast", "Apply film positive slide Contrast correction", 0, -50, 50, 1},
         {"printCorrectionColorDensity", "Color Density", "Apply film positive slide Color Density correction", 0,
@@ -71,18 +65,7 @@ TEST_F(FilmPrint, ThisBuildHasBothPagesWithoutTheProfileSelector) {
         {"colorHeadPreserveExposure", "Preserve Exposure", "Preserve Exposure", 100, 0, 100, 1},
         {"colorHeadImpact", "Impact", "CH Impact", 100, 0, 100, 1},
     };
-    for (const auto& s : sliders) {
-        SCOPED_TRACE(s.name);
-        const auto& p = *params.find(s.name)->props;
-        EXPECT_EQ(p.string_value(kOfxPropLabel), s.label);
-        EXPECT_EQ(p.string_value(kOfxParamPropHint), s.hint);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), s.value);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), s.min);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), s.max);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMin), s.min);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), s.increment);
-        EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
-    }
+    for (const auto& s : sliders) expect_slider(params, s);
 
     struct toggle {
         const char* name;
@@ -125,7 +108,7 @@ TEST(FilmPrintDescription, FeatureWordSelectsPagesAndSelector) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        const auto described = PanelDescription::Of<ofx::FilmPrintContext>(r.word1, 0);
+        const auto described = describe_panel<ofx::FilmPrintContext>(r.word1, 0);
         const auto& params = described->params();
         EXPECT_EQ(params.find("printCorrectionGroup") != nullptr, !r.print.empty());
         EXPECT_EQ(params.find("colorHeadGroup") != nullptr, !r.color_head.empty());
@@ -135,7 +118,7 @@ TEST(FilmPrintDescription, FeatureWordSelectsPagesAndSelector) {
 }
 
 TEST(FilmPrintDescription, SelectorCompanions) {
-    const auto described = PanelDescription::Of<ofx::FilmPrintContext>(0x60, 0);
+    const auto described = describe_panel<ofx::FilmPrintContext>(0x60, 0);
     const auto& params = described->params();
     const auto& list = *params.find("printProfileList");
     EXPECT_EQ(list.type, kOfxParamTypeStrChoice);
@@ -161,13 +144,13 @@ TEST(FilmPrintDescription, SelectorCompanions) {
 
 TEST(FilmPrintDescription, ColorHeadEnableDefaultFollowsFeatureWord2) {
     const auto enabled_default = [](std::int32_t word2) {
-        return PanelDescription::Of<ofx::FilmPrintContext>(0x80, word2)
+        return describe_panel<ofx::FilmPrintContext>(0x80, word2)
             ->params().find("colorHeadEnabled")->props->int_value(kOfxParamPropDefault);
     };
     EXPECT_EQ(enabled_default(0x80), 1);
     EXPECT_EQ(enabled_default(0x30c000), 0);
     // The print switch takes no bit: on, as the record.
-    EXPECT_EQ(PanelDescription::Of<ofx::FilmPrintContext>(0x20, 0)
+    EXPECT_EQ(describe_panel<ofx::FilmPrintContext>(0x20, 0)
                   ->params().find("printCorrectionEnabled")->props->int_value(kOfxParamPropDefault),
               1);
 }

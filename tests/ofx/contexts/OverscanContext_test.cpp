@@ -103,13 +103,7 @@ TEST_F(Overscan, Page) {
         EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
     }
 
-    struct slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        double value, min, max, increment;
-    };
-    const slider sliders[] = {
+    const SliderSpec sliders[] = {
         {"overscanExposure", "Exposure", "Scanner Exposure", 0, -2, 2, 0.01},
         {"overscanScale", "Scale", "Film Gate Scale Factor", 0, 0, 100, 0.1},
         {"overscanLensZoom", "Lens Zoom", "Film Overscan Lens Zoom", 100, 0, 100, 0.1},
@@ -117,17 +111,7 @@ TEST_F(Overscan, Page) {
         {"overscanLensOffsetY", "Offset Y", "Film Overscan Offset Y", 0, -100, 100, 0.1},
         {"overscanGateDefocus", "Gate Defocus", "Film Gate Defocus", 0, 0, 100, 0.1},
     };
-    for (const auto& s : sliders) {
-        SCOPED_TRACE(s.name);
-        const auto& p = *params.find(s.name)->props;
-        EXPECT_EQ(p.string_value(kOfxPropLabel), s.label);
-        EXPECT_EQ(p.string_value(kOfxParamPropHint), s.hint);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), s.value);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), s.min);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), s.max);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), s.increment);
-        EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
-    }
+    for (const auto& s : sliders) expect_slider(params, s);
 
     struct toggle {
         const char* name;
@@ -145,7 +129,7 @@ TEST_F(Overscan, Page) {
 }
 
 TEST(OverscanDescription, EnableDefaultFollowsFeatureWord2) {
-    EXPECT_EQ(PanelDescription::Of<ofx::OverscanContext>(0x200000, 0)
+    EXPECT_EQ(describe_panel<ofx::OverscanContext>(0x200000, 0)
                   ->params().find("overscanEnabled")->props->int_value(kOfxParamPropDefault),
               0);
 }

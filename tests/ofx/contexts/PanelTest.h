@@ -66,27 +66,11 @@ private:
     std::unique_ptr<ofx::host::Plugin> plugin_;
 };
 
-/// One panel's define_params run in this process over the test host's suites, so that feature
-/// words other than the modules' can be described.
-class PanelDescription {
+/// An effect descriptor of the test host in this process, with the suites the support layer's
+/// descriptors call installed for as long as it lives.
+class TestHostDescriptor {
 public:
-    template <class Context>
-    static std::unique_ptr<PanelDescription> Of(std::int32_t word1, std::int32_t word2) {
-        auto made = std::unique_ptr<PanelDescription>(new PanelDescription());
-        Context(word1, word2, nullptr, nullptr).define_params(*made->desc_, OFX::eContextFilter);
-        return made;
-    }
-    ~PanelDescription() {
-        desc_.reset();
-        OFX::Private::suites() = {};
-    }
-    PanelDescription(const PanelDescription&) = delete;
-    PanelDescription& operator=(const PanelDescription&) = delete;
-
-    const ofx::host::ParamSet& params() const { return effect_->params; }
-
-private:
-    PanelDescription() {
+    TestHostDescriptor() {
         auto& s = OFX::Private::suites();
         s.host = host_.ofx_host();
         s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
@@ -95,6 +79,18 @@ private:
         effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
         desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
     }
+    ~TestHostDescriptor() {
+        desc_.reset();
+        OFX::Private::suites() = {};
+    }
+    TestHostDescriptor(const TestHostDescriptor&) = delete;
+    TestHostDescriptor& operator=(const TestHostDescriptor&) = delete;
+
+    OFX::ImageEffectDescriptor& descriptor() { return *desc_; }
+    /// What the host holds of the described parameters.
+    const ofx::host::ParamSet& params() const { return effect_->params; }
+
+private:
     template <typename Suite>
     Suite* suite(const char* name) {
         return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
@@ -104,6 +100,42 @@ private:
     std::unique_ptr<ofx::host::Effect> effect_;
     std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
 };
+
+/// One panel's define_params run in this process, so that feature words other than the
+/// modules' can be described.
+template <class Context>
+std::unique_ptr<TestHostDescriptor> describe_panel(std::int32_t word1, std::int32_t word2) {
+    auto described = std::make_unique<TestHostDescriptor>();
+    Context(word1, word2, nullptr, nullptr).define_params(described->descriptor(), OFX::eContextFilter);
+    return described;
+}
+
+/// What a panel declares for one slider.
+struct SliderSpec {
+    const char* name;
+    const char* label;
+    const char* hint;
+    double value, min, max, increment;
+};
+
+/// Labels, hint, default, hard and display range, increment and the scale type of a slider.
+inline void expect_slider(const ofx::host::ParamSet& params, const SliderSpec& s) {
+    SCOPED_TRACE(s.name);
+    const auto* param = params.find(s.name);
+    ASSERT_NE(param, nullptr);
+    const auto& p = *param->props;
+    EXPECT_EQ(p.string_value(kOfxPropLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxPropShortLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxPropLongLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxParamPropHint), s.hint);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), s.value);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), s.min);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), s.max);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMin), s.min);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMax), s.max);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), s.increment);
+    EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
+}
 
 /// The parameters the plug-in described in `context` (after PluginHost::describe).
 inline const ofx::host::ParamSet& described_params(PluginHost& t,

@@ -1,12 +1,9 @@
 // The parameter-definition functions in this process, over the test host's suites.
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/support/Exceptions.h"
-#include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/ParamDescriptor.h"
-#include "tools/ofx-host/Host.h"
-#include "tools/ofx-host/Plugin.h"
-#include "tools/ofx-host/Schemas.h"
+#include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,33 +14,13 @@ using ofx::host::PropertySet;
 
 class ParamDefinitions : public ::testing::Test {
 protected:
-    ParamDefinitions() {
-        auto& s = OFX::Private::suites();
-        s.host = host_.ofx_host();
-        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
-        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
-        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
-        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
-        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
-    }
-    ~ParamDefinitions() override {
-        desc_.reset();
-        OFX::Private::suites() = {};
-    }
-
-    template <typename Suite>
-    Suite* suite(const char* name) {
-        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
-    }
-
-    const PropertySet& props(const std::string& name) const { return *effect_->params.find(name)->props; }
+    const PropertySet& props(const std::string& name) const { return *described_.params().find(name)->props; }
     std::vector<std::string> children(const std::string& page) const {
         return props(page).strings(kOfxParamPropPageChild);
     }
 
-    ofx::host::Host host_;
-    std::unique_ptr<ofx::host::Effect> effect_;
-    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
+    TestHostDescriptor described_;
+    OFX::ImageEffectDescriptor* desc_ = &described_.descriptor();
 };
 
 void expect_labels(const PropertySet& p, const std::string& label, const std::string& hint) {
@@ -60,7 +37,7 @@ TEST_F(ParamDefinitions, StringChoice) {
     auto* param = ofx::define_str_choice_param(*desc_, "look", "Look", "Choose a look", page);
     ASSERT_NE(param, nullptr);
     const auto& p = props("look");
-    EXPECT_EQ(effect_->params.find("look")->type, kOfxParamTypeStrChoice);
+    EXPECT_EQ(described_.params().find("look")->type, kOfxParamTypeStrChoice);
     expect_labels(p, "Look", "Choose a look");
     EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
     EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange), 1);
@@ -77,7 +54,7 @@ TEST_F(ParamDefinitions, WithoutPageTheParameterIsOnNoPage) {
     ofx::define_int_param(*desc_, "loose4", "Loose", "", nullptr, 1, 0, 2, true);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(children("page").empty());
-    EXPECT_NE(effect_->params.find("loose4"), nullptr);
+    EXPECT_NE(described_.params().find("loose4"), nullptr);
 }
 
 TEST_F(ParamDefinitions, Choice) {

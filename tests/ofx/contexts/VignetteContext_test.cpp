@@ -27,31 +27,13 @@ TEST_F(Vignette, PageAndSliders) {
     EXPECT_EQ(page.string_value(kOfxPropLabel), "Vignette");
     EXPECT_EQ(page.string_value(kOfxParamPropHint), "Vignette");
 
-    struct slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        double value, min, max;
+    const SliderSpec sliders[] = {
+        {"vignetteExposure", "Exposure", "Apply Vignette Exposure", -0.25, -2, 2, 1},
+        {"vignetteGradientSize", "Size", "Apply Vignette Size", 50, 0, 100, 1},
+        {"vignetteGradientFeather", "Feather", "Apply Vignette Feather", 100, 0, 100, 1},
+        {"vignetteRatio", "Aspect Ratio", "Apply Vignette Aspect Ratio", 0, -100, 100, 1},
     };
-    const slider sliders[] = {
-        {"vignetteExposure", "Exposure", "Apply Vignette Exposure", -0.25, -2, 2},
-        {"vignetteGradientSize", "Size", "Apply Vignette Size", 50, 0, 100},
-        {"vignetteGradientFeather", "Feather", "Apply Vignette Feather", 100, 0, 100},
-        {"vignetteRatio", "Aspect Ratio", "Apply Vignette Aspect Ratio", 0, -100, 100},
-    };
-    for (const auto& s : sliders) {
-        SCOPED_TRACE(s.name);
-        const auto& p = *params.find(s.name)->props;
-        EXPECT_EQ(p.string_value(kOfxPropLabel), s.label);
-        EXPECT_EQ(p.string_value(kOfxPropLongLabel), s.label);
-        EXPECT_EQ(p.string_value(kOfxParamPropHint), s.hint);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), s.value);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), s.min);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), s.max);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMax), s.max);
-        EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), 1);
-        EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
-    }
+    for (const auto& s : sliders) expect_slider(params, s);
 }
 
 TEST_F(Vignette, CentreSwitchesAndEnable) {
@@ -83,10 +65,10 @@ TEST_F(Vignette, CentreSwitchesAndEnable) {
 }
 
 TEST(VignetteDescription, EnableDefaultFollowsFeatureWord2) {
-    EXPECT_EQ(PanelDescription::Of<ofx::VignetteContext>(0x1000, 0x1000)
+    EXPECT_EQ(describe_panel<ofx::VignetteContext>(0x1000, 0x1000)
                   ->params().find("vignetteEnabled")->props->int_value(kOfxParamPropDefault),
               1);
-    EXPECT_EQ(PanelDescription::Of<ofx::VignetteContext>(0x1000, 0)
+    EXPECT_EQ(describe_panel<ofx::VignetteContext>(0x1000, 0)
                   ->params().find("vignetteEnabled")->props->int_value(kOfxParamPropDefault),
               0);
 }
