@@ -6,7 +6,7 @@
 #include "framework/gate/gates_cache.h"
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/contexts/ParamDefinitions.h"
-#include "ofx/contexts/PanelParams.h"
+#include "ofx/contexts/ParamAccess.h"
 #include "ofx/support/Exceptions.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"

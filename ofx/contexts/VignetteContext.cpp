@@ -2,7 +2,7 @@
 
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/contexts/ParamDefinitions.h"
-#include "ofx/contexts/PanelParams.h"
+#include "ofx/contexts/ParamAccess.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"
 #include "ofx/support/ParamDescriptor.h"

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace korvell::test {
 namespace {
@@ -307,10 +309,9 @@ TEST_F(PrintProfiles, ChoosingAProfileSetsTargetWhite) {
     ASSERT_EQ(instance->set_param("printProfileList", "cineon:film-log"), kOfxStatReplyDefault);
     EXPECT_EQ(props(*instance, "printIndexISO").int_value(kOfxParamPropEnabled), 0);
     EXPECT_EQ(instance->param_value("printIndexISO"), "1.5") << "a built-in leaves it alone";
-    const bool logged = std::ranges::any_of(t.log_lines(), [](const std::string& line) {
-        return line.find("Print Film profile[cineon:film-log] is changed") != std::string::npos;
-    });
-    EXPECT_TRUE(logged);
+    std::ifstream log(t.dir() / "ofx.log");
+    const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logged.find("Print Film profile[cineon:film-log] is changed"), std::string::npos);
 }
 
 TEST_F(PrintProfiles, TheChosenProfileReachesTheState) {
