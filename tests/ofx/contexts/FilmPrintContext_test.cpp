@@ -253,6 +253,25 @@ TEST_F(FilmPrint, DisableAllTools) {
     EXPECT_EQ(instance->param_value("colorHeadEnabled"), "false");
 }
 
+TEST_F(FilmPrint, RenderMovesTheYellowBlueBalance) {
+    constexpr int width = 480, height = 270;
+    const auto card = card_frame(width, height);
+    const auto balance = [&](const ofx::host::Frame& f) {
+        return box_mean(f, 0, 0, width, height, 2) - box_mean(f, 0, 0, width, height, 0);
+    };
+    std::vector<ofx::host::Frame> frames;
+    for (const char* yellow : {"0", "40", "-40"}) {
+        auto instance = restored_instance(t, {{"overscanEnabled", "false"}, {"slideColorHeadYellow", yellow}}, card);
+        ASSERT_NE(instance, nullptr);
+        frames.push_back(rendered(*instance));
+        ASSERT_EQ(frames.back().width, width);
+    }
+    write_panel_picture("color-head", frames);
+    // The filter's dye takes blue towards the positive end of the slider.
+    EXPECT_GT(balance(frames[1]), balance(frames[0]) + 0.05);
+    EXPECT_LT(balance(frames[2]), balance(frames[0]) - 0.05);
+}
+
 /// The module with every panel has the print-profile selector, over a print database in the
 /// user container that a test fills before it makes an instance.
 class PrintProfiles : public ::testing::Test {

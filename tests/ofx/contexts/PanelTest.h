@@ -6,11 +6,13 @@
 
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectDescriptor.h"
+#include "tests/framework/support/TestCard.h"
 #include "tests/ofx/plugin/PluginHost.h"
 #include "tools/ofx-host/Schemas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -186,5 +188,50 @@ inline std::unique_ptr<ofx::host::Instance> restored_instance(
     instance->set_source(source);
     return instance;
 }
+
+/// The test card (grid, colour patches, grey ramp, circle) as a host frame.
+inline ofx::host::Frame card_frame(int width, int height) {
+    ofx::host::Frame frame(width, height);
+    frame.pixels = test_card(width, height);
+    return frame;
+}
+
+/// The frame `instance` renders at `time`; the test fails unless the render succeeds.
+inline ofx::host::Frame rendered(ofx::host::Instance& instance, double time = 0) {
+    ofx::host::RenderRequest request;
+    request.time = time;
+    const ofx::host::RenderResult result = instance.render(request);
+    EXPECT_EQ(result.status, kOfxStatOK);
+    return result.output;
+}
+
+/// The mean of one channel over the box [x0, x1) x [y0, y1) (rows top down), or of the three
+/// colour channels' mean with channel -1.
+inline double box_mean(const ofx::host::Frame& frame, int x0, int y0, int x1, int y1, int channel = -1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const float* p = frame.row(y) + x * 4;
+            sum += channel < 0 ? (p[0] + p[1] + p[2]) / 3.0 : p[channel];
+        }
+    return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+#ifdef KORVELL_PICTURES_DIR
+/// Writes frames side by side, 8 pixels apart, as `<pictures>/panels/<name>.png` for a person to
+/// look at; all frames have the size of the first.
+inline void write_panel_picture(const std::string& name, const std::vector<ofx::host::Frame>& frames) {
+    ASSERT_FALSE(frames.empty());
+    const int gap = 8, width = frames.front().width, height = frames.front().height;
+    const int count = static_cast<int>(frames.size());
+    std::vector<float> strip(static_cast<std::size_t>((width + gap) * count - gap) * height * 4, 1.0f);
+    const int strip_width = (width + gap) * count - gap;
+    for (int i = 0; i < count; ++i)
+        for (int y = 0; y < height; ++y)
+            std::copy_n(frames[static_cast<std::size_t>(i)].row(y), width * 4,
+                        strip.begin() + (static_cast<std::ptrdiff_t>(y) * strip_width + i * (width + gap)) * 4);
+    EXPECT_TRUE(write_picture(std::string(KORVELL_PICTURES_DIR) + "/panels", name, strip_width, height, strip));
+}
+#endif
 
 } // namespace korvell::test

@@ -147,5 +147,35 @@ TEST_F(Vignette, DisableAllTools) {
     EXPECT_EQ(instance->param_value("vignetteEnabled"), "false");
 }
 
+TEST_F(Vignette, RenderDarkensTheCornersAroundTheCentre) {
+    constexpr int width = 480, height = 270;
+    const auto card = card_frame(width, height);
+    // Without the gate, so that the corners show the picture.
+    auto plain = restored_instance(t, {{"overscanEnabled", "false"}}, card);
+    auto vignetted = restored_instance(t,
+                                       {{"overscanEnabled", "false"},
+                                        {"vignetteEnabled", "true"},
+                                        {"vignetteExposure", "-1.5"},
+                                        {"vignetteGradientSize", "70"}},
+                                       card);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(vignetted, nullptr);
+    const auto before = rendered(*plain);
+    const auto after = rendered(*vignetted);
+    ASSERT_EQ(after.width, width);
+    write_panel_picture("vignette", {before, after});
+    const int cx = width / 10, cy = height / 10;
+    const auto ratio = [&](int x0, int y0) {
+        return box_mean(after, x0, y0, x0 + cx, y0 + cy) / box_mean(before, x0, y0, x0 + cx, y0 + cy);
+    };
+    const double centre = ratio(width / 2 - cx / 2, height / 2 - cy / 2);
+    EXPECT_GT(centre, 0.9) << "the centre keeps its exposure";
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - cx, 0}, std::pair{0, height - cy},
+                               std::pair{width - cx, height - cy}}) {
+        SCOPED_TRACE(testing::Message() << "corner at " << x << ", " << y);
+        EXPECT_LT(ratio(x, y), 0.7 * centre);
+    }
+}
+
 } // namespace
 } // namespace korvell::test
