@@ -1,9 +1,9 @@
-// The overscan of one frame with the default gate at Full HD and UHD, at gate scale 0 and 100:
-// warm (the gate cache holds the frame's pieces) and cold (the cache emptied before each frame:
-// decoding, fitting and cutting included), against the pass kernel and memcpy of this program
-// (GeometricKernels_bench.cpp) and an OpenCV CPU equivalent of the warm frame (placing the picture
-// with cv::warpAffine and compositing the assembled gate over it). The cache's device memory after
-// ten variants of a moving gate is reported as a counter.
+// The overscan of one frame with the default gate at Full HD and UHD, at gate scale 0 and 100, in
+// both texture storages: warm (the gate cache holds the frame's pieces) and cold (the cache emptied
+// before each frame: decoding, fitting and cutting included), against the pass kernel and memcpy
+// of this program (GeometricKernels_bench.cpp) and an OpenCV CPU equivalent of the warm frame
+// (placing the picture with cv::warpAffine and compositing the assembled gate over it). The
+// cache's device memory after ten variants of a moving gate is reported as a counter.
 #include "bench/gpu/GpuBench.h"
 #include "core/State.h"
 #include "core/StringHash.h"
@@ -117,7 +117,7 @@ float difference_to_cpu(const std::vector<float>& gpu, const cv::Mat& cpu, const
 /// Checks the kernel against the CPU equivalent on a deterministic frame (a static gate, no
 /// perforations drawn); false after reporting the error.
 bool agrees_with_cpu(benchmark::State& state, float scale, float& difference) {
-    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int width = static_cast<int>(state.range(2)), height = static_cast<int>(state.range(3));
     frame_textures frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
     const State settings = overscan_state(scale, 2);
     OverscanKernel(bench_queue(), settings, frame.source, frame.destination, true, "").process();
@@ -138,27 +138,49 @@ bool agrees_with_cpu(benchmark::State& state, float scale, float& difference) {
     return true;
 }
 
+/// Arguments (scale, storage, width, height).
 void set_counters(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 16 * 2);
+    state.SetBytesProcessed(state.iterations() * state.range(2) * state.range(3) * 16 * 2);
     state.counters["cache_MB"] = static_cast<double>(gates_cache_instance().memory_size()) / 1e6;
 }
 
+/// Runs frames until the gate cache holds every piece a frame can draw: the static gate's variant
+/// and each perforation variant fitted to each side piece's size. False when it does not get there.
+bool warm_up(OverscanKernel& kernel, const State& settings, const std::shared_ptr<TextureHolder>& frame) {
+    kernel.process();
+    const auto definition = gate_repo_instance().get(string_hash(settings.overscan.id));
+    const auto split =
+        gates_cache_instance().get_gate_split(bench_queue(), definition, settings.overscan, frame->get_desc(), false);
+    if (!split || !definition->negative_perforation.images) return false;
+    const bool one_side_size = split->left->get_width() == split->right->get_width() &&
+                               split->left->get_height() == split->right->get_height();
+    const std::size_t wanted = 1 + (one_side_size ? 1 : 2) * definition->negative_perforation.images->size();
+    // The strips are drawn at random, two a frame: some thirty frames on average.
+    for (int i = 0; i < 300 && gates_cache_instance().split_count() < wanted; ++i) kernel.process();
+    return gates_cache_instance().split_count() >= wanted;
+}
+
 void BM_overscan_warm(benchmark::State& state) {
-    const float scale = static_cast<float>(state.range(2));
+    const StorageArgument storage(state, 1);
+    const float scale = static_cast<float>(state.range(0));
     float difference = 0.0f;
     if (!agrees_with_cpu(state, scale, difference)) return;
-    frame_textures frame(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    OverscanKernel kernel(bench_queue(), overscan_state(scale), frame.source, frame.destination, true, "");
-    // The perforation strips change every frame: warm once they all have been drawn.
-    for (int i = 0; i < 30; ++i) kernel.process();
+    frame_textures frame(static_cast<std::size_t>(state.range(2)), static_cast<std::size_t>(state.range(3)));
+    const State settings = overscan_state(scale);
+    OverscanKernel kernel(bench_queue(), settings, frame.source, frame.destination, true, "");
+    if (!warm_up(kernel, settings, frame.source)) {
+        state.SkipWithError("the gate cache did not get every piece of the frame");
+        return;
+    }
     for (auto _ : state) kernel.process();
     state.counters["max_difference_to_cpu"] = difference;
     set_counters(state);
 }
 
 void BM_overscan_cold(benchmark::State& state) {
-    frame_textures frame(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    OverscanKernel kernel(bench_queue(), overscan_state(static_cast<float>(state.range(2))), frame.source,
+    const StorageArgument storage(state, 1);
+    frame_textures frame(static_cast<std::size_t>(state.range(2)), static_cast<std::size_t>(state.range(3)));
+    OverscanKernel kernel(bench_queue(), overscan_state(static_cast<float>(state.range(0))), frame.source,
                           frame.destination, true, "");
     kernel.process();
     for (auto _ : state) {
@@ -170,11 +192,12 @@ void BM_overscan_cold(benchmark::State& state) {
     set_counters(state);
 }
 
+/// Arguments (scale, width, height).
 void BM_overscan_cpu(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
     frame_textures frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
     const cv::Mat source(height, width, CV_32FC4, frame.frame.data());
-    const cpu_frame f = make_cpu_frame(overscan_state(static_cast<float>(state.range(2)), 2), width, height,
+    const cpu_frame f = make_cpu_frame(overscan_state(static_cast<float>(state.range(0)), 2), width, height,
                                        frame.source);
     cv::Mat placed, gate, out;
     for (auto _ : state) {
@@ -185,9 +208,10 @@ void BM_overscan_cpu(benchmark::State& state) {
 }
 
 /// A moving gate: ten different gate variants (and perforation strips) drawn into an empty cache.
+/// Arguments (scale, width, height); the device's own texture storage.
 void BM_gate_cache_ten_variants(benchmark::State& state) {
-    frame_textures frame(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    OverscanKernel kernel(bench_queue(), overscan_state(static_cast<float>(state.range(2)), 0, false), frame.source,
+    frame_textures frame(static_cast<std::size_t>(state.range(1)), static_cast<std::size_t>(state.range(2)));
+    OverscanKernel kernel(bench_queue(), overscan_state(static_cast<float>(state.range(0)), 0, false), frame.source,
                           frame.destination, true, "");
     std::size_t splits = 0;
     for (auto _ : state) {
@@ -203,13 +227,15 @@ void BM_gate_cache_ten_variants(benchmark::State& state) {
     gates_cache_instance().reset();
 }
 
-#define OVERSCAN_CASES                                                                                         \
-    ->ArgNames({"width", "height", "scale"})->Args({1920, 1080, 0})->Args({1920, 1080, 100})->Args({3840, 2160, 0}) \
-        ->Args({3840, 2160, 100})->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_overscan_warm) OVERSCAN_CASES;
-BENCHMARK(BM_overscan_cpu) OVERSCAN_CASES;
-BENCHMARK(BM_overscan_cold) OVERSCAN_CASES->Iterations(4);
-BENCHMARK(BM_gate_cache_ten_variants) OVERSCAN_CASES->Iterations(1);
+void scales_storages_and_frames(benchmark::internal::Benchmark* benchmark) {
+    storages_and_frames(benchmark, "scale", {0, 100});
+}
+void scales_and_frames(benchmark::internal::Benchmark* benchmark) { frames(benchmark, "scale", {0, 100}); }
+
+BENCHMARK(BM_overscan_warm)->Apply(scales_storages_and_frames);
+BENCHMARK(BM_overscan_cpu)->Apply(scales_and_frames);
+BENCHMARK(BM_overscan_cold)->Apply(scales_storages_and_frames)->Iterations(4);
+BENCHMARK(BM_gate_cache_ten_variants)->Apply(scales_and_frames)->Iterations(1);
 
 } // namespace
 } // namespace korvell::bench
