@@ -2,6 +2,7 @@
 // State it writes, the colour-head gang, the print-profile selector over the print database, and
 // "Disable All Tools".
 #include "platform/print/ProfileStorage.h"
+#include "framework/processor/FeatureState.h"
 #include "tests/ofx/contexts/PanelTest.h"
 #include "tests/platform/support/ProfileFixtures.h"
 
@@ -197,6 +198,21 @@ TEST_F(FilmPrint, StateOfEachParameter) {
     const State state = PluginHost::interaction(*instance).current_render_state();
     EXPECT_TRUE(state.print_options.color_head.enabled);
     EXPECT_TRUE(state.print_options.toning.enabled);
+}
+
+TEST_F(FilmPrint, DefaultsAreWhatTheChainsExpectOfThisBuild) {
+    auto instance = t.instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr);
+    const states::Print got = PluginHost::interaction(*instance).current_render_state().print_options;
+    const states::Print expected = processor::build_state().print_options;
+    EXPECT_EQ(got.color_head, expected.color_head);
+    EXPECT_EQ(got.enabled, expected.enabled);
+    EXPECT_EQ(got.exposure, expected.exposure);
+    EXPECT_EQ(got.tonal_contrast, expected.tonal_contrast);
+    EXPECT_EQ(got.color_density, expected.color_density);
+    EXPECT_EQ(got.saturation, expected.saturation);
+    EXPECT_EQ(got.print_film_emulation, expected.print_film_emulation);
+    EXPECT_EQ(got.toning.shadows, expected.toning.shadows);
 }
 
 TEST_F(FilmPrint, ColorHeadGang) {

@@ -5,6 +5,7 @@
 #include "framework/gate/gates_cache.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/ofx/contexts/SameState.h"
+#include "framework/processor/FeatureState.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,16 @@ TEST_F(Overscan, StateOfEachParameter) {
         ASSERT_NE(instance, nullptr);
         EXPECT_FLOAT_EQ(r.field(PluginHost::interaction(*instance).current_render_state().overscan), r.expected);
     }
+}
+
+TEST_F(Overscan, DefaultsAreWhatTheChainsExpectOfThisBuild) {
+    auto instance = t.instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr);
+    const states::Overscan got = PluginHost::interaction(*instance).current_render_state().overscan;
+    const states::Overscan expected = processor::build_state().overscan;
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.enabled, expected.enabled);
+    EXPECT_EQ(got.include, expected.include);
 }
 
 TEST_F(Overscan, UserEditsOfTheSelectorsAndTheSwitch) {

@@ -1,5 +1,6 @@
 // The vignette panel through the test host: its page, the State it writes, the centre turned for
 // a horizontal film, and "Disable All Tools".
+#include "framework/processor/FeatureState.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,13 @@ TEST_F(Vignette, DisableAllTools) {
               kOfxStatReplyDefault);
     EXPECT_FALSE(plugin.working_state().vignette_options.enabled);
     EXPECT_EQ(instance->param_value("vignetteEnabled"), "false");
+}
+
+TEST_F(Vignette, DefaultsAreWhatTheChainsExpectOfThisBuild) {
+    auto instance = t.instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(PluginHost::interaction(*instance).current_render_state().vignette_options,
+              processor::build_state().vignette_options);
 }
 
 TEST_F(Vignette, RenderDarkensTheCornersAroundTheCentre) {
