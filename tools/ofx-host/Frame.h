@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace cv {
+class Mat;
+}
+
 namespace korvell::ofx::host {
 
 /// A float RGBA frame, rows top to bottom with no padding.
@@ -27,8 +31,21 @@ struct Frame {
 /// alpha becomes 1).
 expected<Frame, Error> read_frame(const std::string& path);
 
+/// Float RGBA from a picture as OpenCV holds it (BGR order; 8-, 16-bit, half, float or double;
+/// 1, 3 or 4 channels), scaled as read_frame scales files. `name` goes into the error text.
+expected<Frame, Error> frame_from_mat(const cv::Mat& image, const std::string& name);
+
 /// Writes float RGBA as EXR (float), TIFF (float) or PNG (16-bit, clamped to 0..1), by extension.
+/// The file appears under its name only once complete: a failed write leaves no file, and an
+/// older file of that name stays until the new one replaces it.
 Error write_frame(const std::string& path, const Frame& frame);
+
+/// True when write_frame knows the file type of `path` by its extension.
+bool writable_frame_type(const std::string& path);
+
+/// `pattern` with its first '#' replaced by the frame number in four or more digits
+/// ("out#.exr", 7 -> "out0007.exr"); without a '#' the pattern itself.
+std::string frame_path(const std::string& pattern, int frame);
 
 /// The frame scaled to the given size with area averaging (proxy renders).
 Frame resize_frame(const Frame& frame, int width, int height);

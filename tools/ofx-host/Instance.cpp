@@ -164,9 +164,15 @@ void Instance::set_source(Frame frame) {
 }
 
 void Instance::set_source(std::function<Frame(double)> source) {
+    const Frame first = source(0);
+    set_source(std::move(source), first.width, first.height);
+}
+
+void Instance::set_source(std::function<Frame(double)> source, int width, int height) {
     source_ = std::move(source);
-    const Frame first = source_(0);
-    const double size[2] = {static_cast<double>(first.width), static_cast<double>(first.height)};
+    source_width_ = width;
+    source_height_ = height;
+    const double size[2] = {static_cast<double>(width), static_cast<double>(height)};
     for (int i = 0; i < 2; ++i) {
         effect_->props->set_double(kOfxImageEffectPropProjectSize, i, size[i]);
         effect_->props->set_double(kOfxImageEffectPropProjectExtent, i, size[i]);
@@ -248,12 +254,11 @@ OfxStatus Instance::get_clip_preferences() {
 RenderResult Instance::render(const RenderRequest& request) {
     RenderResult result;
     if (!source_) return result;
-    const Frame first = source_(request.time);
     RenderContext context;
     context.instance = this;
     context.request = request;
-    context.width = std::max(1, static_cast<int>(std::lround(first.width * request.scale_x)));
-    context.height = std::max(1, static_cast<int>(std::lround(first.height * request.scale_y)));
+    context.width = std::max(1, static_cast<int>(std::lround(source_width_ * request.scale_x)));
+    context.height = std::max(1, static_cast<int>(std::lround(source_height_ * request.scale_y)));
     context.row_bytes = static_cast<std::size_t>(context.width) * 16 + static_cast<std::size_t>(std::max(0, request.row_padding));
     const std::size_t bytes = context.row_bytes * static_cast<std::size_t>(context.height);
     const bool opencl = request.memory == RenderRequest::Memory::opencl;
@@ -299,11 +304,15 @@ RenderResult Instance::render(const RenderRequest& request) {
         result.status = kOfxStatErrMemory;
         return result;
     }
-    RenderContext::current() = &context;
-    const auto start = std::chrono::steady_clock::now();
-    result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
-    result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    RenderContext::current() = nullptr;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (request.action_lock) lock = std::unique_lock(*request.action_lock);
+        RenderContext::current() = &context;
+        const auto start = std::chrono::steady_clock::now();
+        result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
+        result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        RenderContext::current() = nullptr;
+    }
 
     std::vector<unsigned char> output;
     if (opencl) {
@@ -321,23 +330,43 @@ RenderResult Instance::render(const RenderRequest& request) {
     return result;
 }
 
+namespace {
+
+PropertySchema sequence_schema(double first, double last, bool sequential, bool opencl) {
+    return with_render_status(
+        {
+            double_prop(kOfxImageEffectPropFrameRange, 2, {first, last}),
+            double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
+            double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
+            int_prop(kOfxPropIsInteractive, 1, {0}),
+        },
+        sequential, opencl);
+}
+
+} // namespace
+
+OfxStatus Instance::begin_sequence(double first, double last, bool sequential, bool opencl) {
+    PropertySet args("sequence render arguments", sequence_schema(first, last, sequential, opencl));
+    return plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &args, nullptr);
+}
+
+OfxStatus Instance::end_sequence(double first, double last, bool sequential, bool opencl) {
+    PropertySet args("sequence render arguments", sequence_schema(first, last, sequential, opencl));
+    return plugin_.call(kOfxImageEffectActionEndSequenceRender, effect_->handle(), &args, nullptr);
+}
+
 std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>& requests, unsigned int threads) {
     std::vector<RenderResult> results(requests.size());
     const bool opencl = std::any_of(requests.begin(), requests.end(), [](const RenderRequest& r) {
         return r.memory == RenderRequest::Memory::opencl;
     });
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        first = i ? std::min(first, requests[i].time) : requests[i].time;
+        last = i ? std::max(last, requests[i].time) : requests[i].time;
+    }
     // One thread renders in order; several render frames out of order at the same time.
-    PropertySet sequence_args(
-        "sequence render arguments",
-        with_render_status(
-            {
-                double_prop(kOfxImageEffectPropFrameRange, 2, {0, static_cast<double>(requests.size())}),
-                double_prop(kOfxImageEffectPropFrameStep, 1, {1.0}),
-                double_prop(kOfxImageEffectPropRenderScale, 2, {1.0, 1.0}),
-                int_prop(kOfxPropIsInteractive, 1, {0}),
-            },
-            threads <= 1, opencl));
-    plugin_.call(kOfxImageEffectActionBeginSequenceRender, effect_->handle(), &sequence_args, nullptr);
+    begin_sequence(first, last, threads <= 1, opencl);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (unsigned int t = 0; t < std::max(1u, threads); ++t)
@@ -345,7 +374,7 @@ std::vector<RenderResult> Instance::render_all(const std::vector<RenderRequest>&
             for (std::size_t i = next++; i < requests.size(); i = next++) results[i] = render(requests[i]);
         });
     for (auto& worker : workers) worker.join();
-    plugin_.call(kOfxImageEffectActionEndSequenceRender, effect_->handle(), &sequence_args, nullptr);
+    end_sequence(first, last, threads <= 1, opencl);
     return results;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct RenderRequest {
     int row_padding = 0;                   ///< bytes added after every image row
     Memory memory = Memory::host;          ///< OpenCL: images are cl_mem buffers
     bool lend_queue = true;                ///< OpenCL: pass the host's command queue
+    /// Held for the duration of the render action when set: how a host keeps to a plug-in's
+    /// declared thread safety while its own work for other frames goes on.
+    std::mutex* action_lock = nullptr;
 };
 
 struct RenderResult {
@@ -51,9 +55,11 @@ public:
     /// Sends the destroy-instance action (at most once; the destructor sends it otherwise).
     OfxStatus destroy();
 
-    /// The source frame at every time, or a frame per time.
+    /// The source frame at every time, or a frame per time. The project size is that of the
+    /// frame at time 0 unless given; every source frame has the project size.
     void set_source(Frame frame);
     void set_source(std::function<Frame(double)> source);
+    void set_source(std::function<Frame(double)> source, int width, int height);
     const std::function<Frame(double)>& source() const { return source_; }
 
     /// Sets a parameter as the user would and sends the instance-changed actions. `value` is
@@ -66,8 +72,14 @@ public:
                                double time = 0);
 
     OfxStatus get_clip_preferences();
+    /// The begin- and end-sequence-render actions around renders of times `first` to `last`;
+    /// `sequential`: the frames come one at a time, in order.
+    OfxStatus begin_sequence(double first, double last, bool sequential, bool opencl);
+    OfxStatus end_sequence(double first, double last, bool sequential, bool opencl);
     RenderResult render(const RenderRequest& request);
-    /// Renders all requests on `threads` threads at once, in the given order of starting.
+    /// Renders all requests on `threads` threads at once, in the given order of starting, on this
+    /// one instance whatever thread safety the plug-in declares (a stress test; render_frames
+    /// keeps to the declaration).
     std::vector<RenderResult> render_all(const std::vector<RenderRequest>& requests, unsigned int threads);
 
 private:
@@ -75,6 +87,7 @@ private:
     std::string context_;
     std::unique_ptr<Effect> effect_;
     std::function<Frame(double)> source_;
+    int source_width_ = 0, source_height_ = 0;
     bool created_ = false;
 };
 

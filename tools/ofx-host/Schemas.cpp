@@ -86,6 +86,7 @@ PropertySchema effect_descriptor_schema() {
         int_prop(kOfxImageEffectPluginPropSingleInstance, 1, {0}),
         string_prop(kOfxImageEffectPluginRenderThreadSafety, 1, {kOfxImageEffectRenderInstanceSafe}),
         int_prop(kOfxImageEffectPluginPropHostFrameThreading, 1, {1}),
+        int_prop(kOfxImageEffectInstancePropSequentialRender, 1, {0}),
         pointer_prop(kOfxImageEffectPluginPropOverlayInteractV1, 1),
         int_prop(kOfxImageEffectPropSupportsMultiResolution, 1, {1}),
         int_prop(kOfxImageEffectPropSupportsTiles, 1, {1}),

@@ -1,13 +1,21 @@
 // ofx-host: loads an OpenFX bundle, lists its plug-ins and parameters, and renders image files
 // through it. See README.md, "The OpenFX test host", for the command line.
 #include "ofx/api/OfxImageEffect.h"
+#include "tools/ofx-host/ContactSheet.h"
 #include "tools/ofx-host/Frame.h"
+#include "tools/ofx-host/FrameSource.h"
 #include "tools/ofx-host/Host.h"
 #include "tools/ofx-host/Instance.h"
 #include "tools/ofx-host/Plugin.h"
+#include "tools/ofx-host/RenderScheduler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +27,16 @@ constexpr const char* usage_text =
     "usage: ofx-host list <bundle>\n"
     "       ofx-host params <bundle> [--plugin N] [--context NAME]\n"
     "       ofx-host render <bundle> --input FILE --output FILE [options]\n"
+    "--input: a picture (the same at every time), a numbered sequence (frame#.exr: frame N at time N)\n"
+    "or a video (frame N at time N, the first picture being frame 1; all of it without --frames).\n"
     "options:\n"
     "  --plugin N            plug-in index in the bundle (default 0)\n"
     "  --context NAME        filter (default) or general\n"
     "  --set NAME=VALUE      set a parameter before rendering (repeatable)\n"
     "  --time T              time of the frame (default 0)\n"
     "  --frames A:B          render times A to B; '#' in --output becomes the frame number\n"
-    "  --threads N           render N frames at once (default 1)\n"
+    "  --threads N           render N frames at once, as the plug-in's thread safety allows (default 1)\n"
+    "  --contact-sheet FILE  also write six source frames above their results\n"
     "  --scale S             render scale, as for proxies (default 1)\n"
     "  --row-padding BYTES   extra bytes after every image row (default 0)\n"
     "  --opencl              hand images over as OpenCL buffers with the host's command queue\n"
@@ -34,10 +45,11 @@ constexpr const char* usage_text =
     "  --host-profile NAME   act as a host of that generation: openfx-1.5 (default) or openfx-1.4\n";
 
 struct options {
-    std::string command, bundle, input, output, context = "filter";
+    std::string command, bundle, input, output, contact_sheet, context = "filter";
     int plugin = 0;
     std::vector<std::pair<std::string, std::string>> params;
     double time = 0;
+    bool time_given = false;
     int first = 0, last = 0;
     bool range = false;
     unsigned int threads = 1;
@@ -77,7 +89,11 @@ bool parse(int argc, char** argv, options& o, std::string& problem) {
             else if (arg == "--context") o.context = v;
             else if (arg == "--input") o.input = v;
             else if (arg == "--output") o.output = v;
-            else if (arg == "--time") o.time = std::stod(v);
+            else if (arg == "--contact-sheet") o.contact_sheet = v;
+            else if (arg == "--time") {
+                o.time = std::stod(v);
+                o.time_given = true;
+            }
             else if (arg == "--threads") o.threads = static_cast<unsigned int>(std::max(1, std::stoi(v)));
             else if (arg == "--scale") o.scale = std::stod(v);
             else if (arg == "--row-padding") o.row_padding = std::max(0, std::stoi(v));
@@ -127,6 +143,20 @@ bool parse(int argc, char** argv, options& o, std::string& problem) {
         problem = "--frames needs A <= B";
         return false;
     }
+    if (o.command == "render") {
+        if (!o.output.empty() && !writable_frame_type(o.output)) {
+            problem = "--output must end in .exr, .tif, .tiff or .png: " + o.output;
+            return false;
+        }
+        if (!o.contact_sheet.empty() && !writable_frame_type(o.contact_sheet)) {
+            problem = "--contact-sheet must end in .exr, .tif, .tiff or .png: " + o.contact_sheet;
+            return false;
+        }
+        if (o.range && o.last > o.first && o.output.find('#') == std::string::npos) {
+            problem = "--output needs a '#' for the frame number when several frames are rendered";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -134,14 +164,6 @@ std::string context_name(const std::string& context) {
     if (context == "filter") return kOfxImageEffectContextFilter;
     if (context == "general") return kOfxImageEffectContextGeneral;
     return context;
-}
-
-std::string frame_path(const std::string& pattern, int frame) {
-    const auto hash = pattern.find('#');
-    if (hash == std::string::npos) return pattern;
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", frame);
-    return pattern.substr(0, hash) + number + pattern.substr(hash + 1);
 }
 
 void print_messages(const Host& host) {
@@ -211,53 +233,138 @@ int run(const options& o) {
     if (o.command != "render") return usage("unknown command");
     if (o.input.empty() || o.output.empty()) return usage("render needs --input and --output");
 
-    auto frame = read_frame(o.input);
-    if (!frame) {
-        std::fprintf(stderr, "ofx-host: %s\n", frame.error().message().c_str());
+    // A video renders all its frames unless told otherwise; the other inputs render time 0.
+    const bool numbered = o.input.find('#') != std::string::npos;
+    const int first_time = o.range ? o.first : o.time_given || numbered ? static_cast<int>(std::lround(o.time)) : 1;
+    auto source = FrameSource::Open(o.input, first_time, o.threads + 2);
+    if (!source) {
+        std::fprintf(stderr, "ofx-host: %s\n", source.error().message().c_str());
         return 1;
     }
-    OfxStatus status = kOfxStatOK;
-    auto instance = plugin.create_instance(context, &status);
-    if (!instance) return fail(host, "create instance", status);
-    instance->set_source(std::move(*frame));
-    for (const auto& [name, value] : o.params) {
-        const OfxStatus s = instance->set_param(name, value);
-        if (s == kOfxStatErrUnknown || s == kOfxStatErrValue || s == kOfxStatErrUnsupported) {
-            std::fprintf(stderr, "ofx-host: cannot set %s to \"%s\" (status %d)\n", name.c_str(), value.c_str(), s);
+    FrameSource& frames = **source;
+    std::vector<double> times;
+    if (o.range) {
+        for (int f = o.first; f <= o.last; ++f) times.push_back(f);
+    } else if (frames.kind() == FrameSource::Kind::video && !o.time_given) {
+        if (frames.frame_count() <= 0) {
+            std::fprintf(stderr, "ofx-host: cannot tell how many frames %s has; give --frames A:B\n", o.input.c_str());
+            return 1;
+        }
+        for (int f = 1; f <= frames.frame_count(); ++f) times.push_back(f);
+        if (times.size() > 1 && o.output.find('#') == std::string::npos)
+            return usage("--output needs a '#' for the frame number when several frames are rendered");
+    } else {
+        times.push_back(o.time);
+    }
+    if (frames.kind() != FrameSource::Kind::still) {
+        if (auto error = frames.check_frames(static_cast<int>(std::lround(times.front())),
+                                             static_cast<int>(std::lround(times.back())))) {
+            std::fprintf(stderr, "ofx-host: %s\n", error.message().c_str());
             return 1;
         }
     }
-    instance->get_clip_preferences();
+    for (const std::string& file : {frame_path(o.output, static_cast<int>(std::lround(times.front()))), o.contact_sheet}) {
+        const auto folder = std::filesystem::path(file).parent_path();
+        std::error_code ignored;
+        if (!file.empty() && !folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+            std::fprintf(stderr, "ofx-host: cannot write %s: there is no folder %s\n", file.c_str(), folder.c_str());
+            return 1;
+        }
+    }
+
+    // Every instance is made and set up alike; how many there are is the plug-in's to say.
+    std::vector<std::unique_ptr<Instance>> instances;
+    auto add_instance = [&]() -> int {
+        OfxStatus status = kOfxStatOK;
+        auto instance = plugin.create_instance(context, &status);
+        if (!instance) return fail(host, "create instance", status);
+        instance->set_source(
+            [&frames](double time) {
+                auto frame = frames.read(time);
+                return frame ? std::move(*frame) : Frame(frames.width(), frames.height());
+            },
+            frames.width(), frames.height());
+        for (const auto& [name, value] : o.params) {
+            const OfxStatus s = instance->set_param(name, value);
+            if (s == kOfxStatErrUnknown || s == kOfxStatErrValue || s == kOfxStatErrUnsupported) {
+                print_messages(host);
+                std::fprintf(stderr, "ofx-host: cannot set %s to \"%s\" (status %d)\n", name.c_str(), value.c_str(), s);
+                return 1;
+            }
+        }
+        instance->get_clip_preferences();
+        instances.push_back(std::move(instance));
+        return 0;
+    };
+    if (int status = add_instance()) return status;
+    const ThreadSafety safety = declared_thread_safety(*plugin.descriptor(), &instances.front()->effect());
+    const RenderPlan plan = plan_render(safety, o.threads, times.size());
+    while (instances.size() < plan.instances)
+        if (int status = add_instance()) return status;
+    std::printf("ofx-host: %zu frame(s) of %s on %u thread(s), %zu instance(s); the plug-in is %s\n", times.size(),
+                o.input.c_str(), plan.threads, instances.size(), describe(safety).c_str());
+    std::fflush(stdout);
 
     std::vector<RenderRequest> requests;
-    std::vector<std::string> outputs;
-    const int first = o.range ? o.first : 0, last = o.range ? o.last : 0;
-    for (int f = first; f <= last; ++f) {
+    for (double time : times) {
         RenderRequest r;
-        r.time = o.range ? f : o.time;
+        r.time = time;
         r.scale_x = r.scale_y = o.scale;
         r.row_padding = o.row_padding;
         r.memory = o.opencl ? RenderRequest::Memory::opencl : RenderRequest::Memory::host;
         r.lend_queue = o.lend_queue;
         requests.push_back(r);
-        outputs.push_back(o.range ? frame_path(o.output, f) : o.output);
     }
-    const auto results = instance->render_all(requests, o.threads);
+    std::optional<ContactSheet> sheet;
+    if (!o.contact_sheet.empty()) sheet.emplace(times);
+    std::mutex report_mutex;
     int failures = 0;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i].status != kOfxStatOK) {
-            std::fprintf(stderr, "ofx-host: render of time %g failed with status %d\n", requests[i].time,
-                         results[i].status);
-            ++failures;
-            continue;
+    auto report = [&](const std::string& line, bool failed) {
+        std::lock_guard lock(report_mutex);
+        std::fprintf(failed ? stderr : stdout, "ofx-host: %s\n", line.c_str());
+        std::fflush(failed ? stderr : stdout);
+        failures += failed ? 1 : 0;
+    };
+    auto before = [&](std::size_t i) {
+        auto frame = frames.read(requests[i].time);
+        if (!frame) report(frame.error().message(), true);
+        return frame.has_value();
+    };
+    auto done = [&](std::size_t i, RenderResult&& result) {
+        const double time = requests[i].time;
+        const std::string path = frame_path(o.output, static_cast<int>(std::lround(time)));
+        char line[64];
+        std::snprintf(line, sizeof line, "%g", time);
+        if (result.status != kOfxStatOK) {
+            report(std::string("render of time ") + line + " failed with status " + std::to_string(result.status), true);
+            return;
         }
-        if (auto error = write_frame(outputs[i], results[i].output)) {
-            std::fprintf(stderr, "ofx-host: %s\n", error.message().c_str());
-            ++failures;
+        if (auto error = write_frame(path, result.output)) {
+            report(error.message(), true);
+            return;
         }
-    }
+        if (sheet && sheet->shows(time))
+            if (auto frame = frames.read(time)) sheet->add(time, *frame, result.output);
+        std::snprintf(line, sizeof line, " (time %g, render action %.2f s)", time, result.plugin_seconds);
+        report("wrote " + path + line, false);
+    };
+    std::vector<Instance*> renderers;
+    for (auto& instance : instances) renderers.push_back(instance.get());
+    const RenderTotals totals = render_frames(renderers, plan, requests, before, done);
+
     print_messages(host);
-    instance.reset();
+    const std::size_t rendered = times.size() - static_cast<std::size_t>(failures);
+    if (sheet) {
+        if (failures) std::fprintf(stderr, "ofx-host: %s not written: %d frame(s) failed\n", o.contact_sheet.c_str(), failures);
+        else if (auto error = sheet->write(o.contact_sheet)) report(error.message(), true);
+        else report("wrote the contact sheet " + o.contact_sheet, false);
+    }
+    const double share = totals.frame_seconds > 0 ? totals.plugin_seconds / totals.frame_seconds : 0;
+    std::printf("ofx-host: %zu frame(s) in %.2f s, %.2f frames per second; %.0f%% of the time inside the render "
+                "action, %.0f%% in the host\n",
+                rendered, totals.seconds, totals.seconds > 0 ? static_cast<double>(rendered) / totals.seconds : 0.0,
+                100.0 * share, 100.0 * (1.0 - share));
+    instances.clear();
     plugin.unload();
     return failures ? 1 : 0;
 }

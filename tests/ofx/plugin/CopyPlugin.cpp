@@ -1,7 +1,9 @@
 // A small plug-in built from the OpenFX support layer, for the integration tests: two clips, one
 // parameter of each kind, and a render that copies the source into the output (host memory with
 // any row stride, or OpenCL buffers with or without the host's queue). A few parameter values
-// steer it into the dispatcher's less common paths; see each branch.
+// steer it into the dispatcher's less common paths; see each branch. The thread safety it
+// declares can be chosen by the environment (KORVELL_TEST_COPY_THREAD_SAFETY), and with the label
+// "overlap-check" each render reports how many renders run at the same time.
 #include "core/DebugLog.h"
 #include "ofx/support/Exceptions.h"
 #include "ofx/support/ImageEffect.h"
@@ -11,10 +13,13 @@
 
 #include <CL/cl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace korvell::test {
 
@@ -87,6 +92,7 @@ public:
         if (label == "throw-runtime") throw std::runtime_error("asked to fail");
         if (label == "report-profile") sendMessage(OFX::Message::eMessageLog, "render", "profile " + profile);
         if (label == "throw-suite") OFX::throwSuiteStatusException(kOfxStatErrFormat);
+        if (label == "overlap-check") report_overlap();
 
         auto source = source_->fetchImage(args.time);
         auto output = output_->fetchImage(args.time);
@@ -156,6 +162,19 @@ public:
     }
 
 private:
+    // Holds the render a moment and tells the host how many renders of this instance, and of
+    // the module, were running when it began: what a host's scheduling allows at once.
+    void report_overlap() {
+        static std::atomic<int> module_renders{0};
+        const int instance = ++renders_;
+        const int all = ++module_renders;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        --module_renders;
+        --renders_;
+        sendMessage(OFX::Message::eMessageLog, "overlap",
+                    "at once: instance " + std::to_string(instance) + ", all " + std::to_string(all));
+    }
+
     // "set:ID", "default:ID", "append:ID:LABEL" or "reset" on the string choice, then a log
     // message with what the plug-in reads back: "profile ID, N options, default ID".
     void edit_profile(const std::string& command) {
@@ -217,6 +236,7 @@ private:
     OFX::StrChoiceParam* profile_;
     OFX::StringParam* label_;
     OFX::PushButtonParam* reset_;
+    std::atomic<int> renders_{0};
 };
 
 class CopyFactory : public OFX::FactoryMainEntryHelper<CopyFactory> {
@@ -239,14 +259,19 @@ public:
         desc.addSupportedContext(OFX::eContextFilter);
         desc.addSupportedContext(OFX::eContextGeneral);
         desc.addSupportedBitDepth(OFX::eBitDepthFloat);
-        desc.setSingleInstance(false);
+        const char* safety = std::getenv("KORVELL_TEST_COPY_THREAD_SAFETY");
+        const std::string declared = safety ? safety : "";
+        desc.setSingleInstance(declared == "single-instance");
         desc.setHostFrameThreading(true);
         desc.setTemporalClipAccess(false);
         desc.setRenderTwiceAlways(false);
         desc.setSupportsMultipleClipPARs(false);
         desc.setSupportsMultiResolution(false);
         desc.setSupportsTiles(false);
-        desc.setRenderThreadSafety(OFX::eRenderInstanceSafe);
+        desc.setRenderThreadSafety(declared == "unsafe"       ? OFX::eRenderUnsafe
+                                   : declared == "fully-safe" ? OFX::eRenderFullySafe
+                                                              : OFX::eRenderInstanceSafe);
+        if (declared == "sequential") desc.getPropertySet().propSetInt(kOfxImageEffectInstancePropSequentialRender, 1);
         desc.setSupportsOpenCLRender(true);
         desc.setNoSpatialAwareness(false);
     }

@@ -6,7 +6,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace korvell::ofx::host {
 namespace {
@@ -74,6 +78,24 @@ TEST(FrameFiles, ClearErrors) {
     EXPECT_TRUE(write_frame(dir / "frame.bmpx", gradient(4, 4)));
     EXPECT_TRUE(write_frame(dir / "empty.exr", Frame()));
     EXPECT_TRUE(write_frame(dir / "no-such-folder/frame.exr", gradient(4, 4)));
+}
+
+// A write that fails leaves nothing behind, under the final name or any other.
+TEST(FrameFiles, NoPartialFiles) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "taken.exr");
+    EXPECT_TRUE(write_frame(dir / "taken.exr", gradient(4, 4)));
+    ASSERT_FALSE(write_frame(dir / "frame.png", gradient(4, 4)));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame.png", "taken.exr"}));
+}
+
+TEST(FrameFiles, NumberedPaths) {
+    EXPECT_EQ(frame_path("out#.exr", 7), "out0007.exr");
+    EXPECT_EQ(frame_path("a/b#c#.png", 12345), "a/b12345c#.png");
+    EXPECT_EQ(frame_path("still.png", 3), "still.png");
 }
 
 TEST(FrameFiles, ResizeAveragesAreas) {
