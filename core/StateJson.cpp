@@ -64,6 +64,10 @@ void read_field(cereal::JSONInputArchive& ar, const char* key, std::string& valu
     read_leaf(ar, key, value, "must be a string");
 }
 
+void read_field(cereal::JSONInputArchive& ar, const char* key, std::uint64_t& value) {
+    read_leaf(ar, key, value, "must be an unsigned 64-bit integer");
+}
+
 } // namespace korvell::impl
 
 namespace korvell::states {
@@ -531,6 +535,220 @@ void save(cereal::JSONOutputArchive& ar, const Overscan& overscan, std::uint32_t
            make_nvp("offset_y", overscan.offset_y), make_nvp("film_orientation", overscan.film_orientation));
 }
 
+
+// Reading the whole State ----------------------------------------------------------------------
+// The records below are read only as parts of a State document (export_state's form); like the
+// preset records they fill the saved members and keep the others.
+
+void load(cereal::JSONInputArchive& ar, CLutFile& file) {
+    read_field(ar, "id", file.id);
+    read_field(ar, "is_exist", file.is_exist);
+    read_field(ar, "normalize", file.normalize);
+    read_field(ar, "id_hash", file.id_hash);
+    read_field(ar, "local_path", file.local_path);
+    read_field(ar, "cache_dir_path", file.cache_dir_path);
+    read_field(ar, "storage_dir_path", file.storage_dir_path);
+}
+
+void load(cereal::JSONInputArchive& ar, Cut& cut, std::uint32_t) {
+    read_field(ar, "value", cut.value);
+    read_field(ar, "min", cut.min);
+    read_field(ar, "max", cut.max);
+}
+
+void load(cereal::JSONInputArchive& ar, Input& input, std::uint32_t version) {
+    read_field(ar, "enabled", input.enabled);
+    // Only the space's identity is saved; its transforms and LUTs belong to the catalogue entry
+    // of that id, which the reader of the document looks up.
+    std::int32_t type = 0;
+    read_field(ar, "space.type", type);
+    input.space.type = static_cast<KRVL_StreamSpace_Type>(type);
+    read_field(ar, "space.id", input.space.id);
+    read_field(ar, "space.name", input.space.name);
+    bool expandable = false;
+    read_field(ar, "space.expandable", expandable);
+    input.space.expandable = expandable ? 1u : 0u;
+    read_object(ar, "camera", input.camera);
+    read_object(ar, "ca_reduction", input.ca_reduction);
+    if (version >= 2) read_object(ar, "wb", input.wb);
+    if (version >= 3) read_field(ar, "precision_half", input.precision_half);
+    if (version >= 4) read_field(ar, "space_active", input.space_active);
+    if (version >= 8) read_object(ar, "developer", input.developer);
+}
+
+void load(cereal::JSONInputArchive& ar, Camera& camera, std::uint32_t) {
+    read_field(ar, "enabled", camera.enabled);
+    read_object(ar, "profile", camera.profile);
+    read_object(ar, "exposure", camera.exposure);
+}
+
+void load(cereal::JSONInputArchive& ar, Camera::Exposure& exposure, std::uint32_t) {
+    read_field(ar, "enabled", exposure.enabled);
+    read_field(ar, "compensation", exposure.compensation);
+    read_field(ar, "min", exposure.min);
+    read_field(ar, "max", exposure.max);
+    read_field(ar, "delim", exposure.delim);
+}
+
+void load(cereal::JSONInputArchive& ar, CAReduction& reduction, std::uint32_t) {
+    read_field(ar, "enabled", reduction.enabled);
+    read_field(ar, "basic_size", reduction.basic_size);
+    read_object(ar, "amount", reduction.amount);
+    read_object(ar, "details", reduction.details);
+}
+
+void load(cereal::JSONInputArchive& ar, WhiteBalance& balance, std::uint32_t) {
+    read_object(ar, "temperature", balance.temperature);
+    read_object(ar, "tint", balance.tint);
+}
+
+void load(cereal::JSONInputArchive& ar, Developer& developer, std::uint32_t) {
+    // The tool-present flag that old documents carry is the instance's to set, not the file's.
+    read_field(ar, "enabled", developer.enabled);
+    read_object(ar, "contrast", developer.contrast);
+    read_object(ar, "midtone_point", developer.midtone_point);
+    read_object(ar, "color_contrast", developer.color_contrast);
+    read_object(ar, "color_boost", developer.color_boost);
+}
+
+void load(cereal::JSONInputArchive& ar, FilmProfile& film, std::uint32_t version) {
+    read_field(ar, "enabled", film.enabled);
+    read_field(ar, "iso_index", film.iso_index);
+    read_object(ar, "compression_impact", film.compression_impact);
+    read_field(ar, "compression_enabled", film.compression_enabled);
+    read_object(ar, "profile", film.profile);
+    if (version >= 2) read_field(ar, "compensate_paper", film.compensate_paper);
+}
+
+void load(cereal::JSONInputArchive& ar, Expand& expand, std::uint32_t) {
+    read_field(ar, "enabled", expand.enabled);
+    read_field(ar, "auto_enabled", expand.auto_enabled);
+    read_object(ar, "blacks", expand.blacks);
+    read_object(ar, "whites", expand.whites);
+    read_field(ar, "value.mode", expand.value.mode);
+    read_field(ar, "value.impact", expand.value.impact);
+    read_object(ar, "clipping", expand.clipping);
+}
+
+void load(cereal::JSONInputArchive& ar, Expand::Clipping& clipping) {
+    read_field(ar, "low", clipping.low);
+    read_field(ar, "high", clipping.high);
+}
+
+void load(cereal::JSONInputArchive& ar, Print& print, std::uint32_t version) {
+    read_field(ar, "enabled", print.enabled);
+    read_field(ar, "print_density", print.print_density);
+    read_field(ar, "exposure", print.exposure);
+    read_object(ar, "tonal_contrast", print.tonal_contrast);
+    read_object(ar, "color_density", print.color_density);
+    read_object(ar, "saturation", print.saturation);
+    read_field(ar, "print_film_emulation", print.print_film_emulation);
+    read_field(ar, "print_model", print.print_model);
+    read_object(ar, "color_head", print.color_head);
+    if (version >= 2) read_field(ar, "cineon_print_space", print.cineon_print_space);
+    if (version >= 3) read_object(ar, "print_media", print.print_media);
+    if (version >= 4) read_object(ar, "toning", print.toning);
+}
+
+void load(cereal::JSONInputArchive& ar, ColorHead& head, std::uint32_t) {
+    read_field(ar, "enabled", head.enabled);
+    read_object(ar, "yellow", head.yellow);
+    read_object(ar, "magenta", head.magenta);
+    read_object(ar, "cyan", head.cyan);
+    read_object(ar, "preserve_exposure", head.preserve_exposure);
+    read_object(ar, "blending", head.blending);
+    read_field(ar, "preserve_density", head.preserve_density);
+    read_field(ar, "colors_gang", head.colors_gang);
+}
+
+void load(cereal::JSONInputArchive& ar, ColorHead::Blending& blending, std::uint32_t) {
+    read_field(ar, "mode", blending.mode);
+    read_object(ar, "opacity", blending.opacity);
+}
+
+void load(cereal::JSONInputArchive& ar, SplitToning& toning, std::uint32_t) {
+    read_field(ar, "enabled", toning.enabled);
+    read_object(ar, "shadows", toning.shadows);
+    read_object(ar, "midtones", toning.midtones);
+    read_object(ar, "highlights", toning.highlights);
+}
+
+void load(cereal::JSONInputArchive& ar, Vignette& vignette, std::uint32_t) {
+    read_field(ar, "enabled", vignette.enabled);
+    read_object(ar, "mask_view", vignette.mask_view);
+    read_object(ar, "gradient", vignette.gradient);
+    read_object(ar, "exposure", vignette.exposure);
+    read_object(ar, "position", vignette.position);
+    read_object(ar, "ratio", vignette.ratio);
+    read_object(ar, "opacity", vignette.opacity);
+}
+
+void load(cereal::JSONInputArchive& ar, Vignette::Position& position) {
+    read_object(ar, "coord", position.coord);
+    read_field(ar, "in_progress", position.in_progress);
+}
+
+void load(cereal::JSONInputArchive& ar, Output& output, std::uint32_t version) {
+    read_object(ar, "false_colors", output.false_colors);
+    read_object(ar, "opacity", output.opacity);
+    if (version >= 2) read_field(ar, "space_active", output.space_active);
+    if (version >= 3) read_object(ar, "clipping_colors", output.clipping_colors);
+}
+
+void load(cereal::JSONInputArchive& ar, FalseColors& colors, std::uint32_t version) {
+    read_field(ar, "enabled", colors.enabled);
+    if (version >= 2) read_field(ar, "scale_enabled", colors.scale_enabled);
+}
+
+void load(cereal::JSONInputArchive& ar, ClippingColors& colors, std::uint32_t) {
+    read_field(ar, "enabled", colors.enabled);
+}
+
+void load(cereal::JSONInputArchive& ar, Export& options, std::uint32_t version) {
+    Export::Enabled& on = options.enabled;
+    read_field(ar, "options.resolution", options.options.resolution);
+    read_field(ar, "enabled.grain", on.grain);
+    read_field(ar, "enabled.bloom", on.bloom);
+    read_field(ar, "enabled.halation", on.halation);
+    read_field(ar, "enabled.vignette", on.vignette);
+    read_field(ar, "enabled.auto_expand", on.auto_expand);
+    read_field(ar, "enabled.film_breath", on.film_breath);
+    read_field(ar, "enabled.gate_weave", on.gate_weave);
+    read_field(ar, "enabled.camera_profile", on.camera_profile);
+    if (version >= 3) {
+        read_field(ar, "enabled.film_damage", on.film_damage);
+        read_field(ar, "enabled.film_compression", on.film_compression);
+        read_field(ar, "enabled.developer", on.developer);
+    }
+    if (version >= 4) read_field(ar, "enabled.overscan", on.overscan);
+}
+
+void load(cereal::JSONInputArchive& ar, FilmCompression& compression, std::uint32_t) {
+    read_field(ar, "enabled", compression.enabled);
+    read_object(ar, "impact", compression.impact);
+    read_object(ar, "white_point", compression.white_point);
+    read_object(ar, "range", compression.range);
+    read_object(ar, "color_density", compression.color_density);
+}
+
+void load(cereal::JSONInputArchive& ar, Overscan& overscan, std::uint32_t version) {
+    read_field(ar, "enabled", overscan.enabled);
+    read_field(ar, "id", overscan.id);
+    read_field(ar, "gate_shape_id", overscan.gate_shape_id);
+    read_object(ar, "scale", overscan.scale);
+    read_object(ar, "gate_defocus", overscan.gate_defocus);
+    read_field(ar, "exposure", overscan.exposure);
+    read_field(ar, "static_gate", overscan.static_gate);
+    read_field(ar, "perforation_mode", overscan.perforation_mode);
+    read_field(ar, "flip", overscan.flip);
+    if (version >= 2) {
+        read_object(ar, "lens_zoom", overscan.lens_zoom);
+        read_object(ar, "offset_x", overscan.offset_x);
+        read_object(ar, "offset_y", overscan.offset_y);
+        read_field(ar, "film_orientation", overscan.film_orientation);
+    }
+}
+
 } // namespace korvell::states
 
 namespace korvell {
@@ -545,6 +763,27 @@ void save(cereal::JSONOutputArchive& ar, const State& state, std::uint32_t versi
     if (version >= 2) ar(make_nvp("film_compression", state.film_compression));
     if (version >= 6) ar(make_nvp("film_damage", state.film_damage));
     if (version >= 7) ar(make_nvp("overscan", state.overscan));
+}
+
+void load(cereal::JSONInputArchive& ar, State& state, std::uint32_t version) {
+    using impl::read_field;
+    using impl::read_object;
+    read_field(ar, "enabled", state.enabled);
+    read_object(ar, "input", state.input);
+    read_object(ar, "film", state.film);
+    read_object(ar, "expand", state.expand);
+    read_object(ar, "print_options", state.print_options);
+    read_object(ar, "grain_options", state.grain_options);
+    read_object(ar, "bloom_options", state.bloom_options);
+    read_object(ar, "halation_options", state.halation_options);
+    read_object(ar, "vignette_options", state.vignette_options);
+    read_object(ar, "film_breath", state.film_breath);
+    read_object(ar, "gate_weave", state.gate_weave);
+    read_object(ar, "output", state.output);
+    read_object(ar, "export_options", state.export_options);
+    if (version >= 2) read_object(ar, "film_compression", state.film_compression);
+    if (version >= 6) read_object(ar, "film_damage", state.film_damage);
+    if (version >= 7) read_object(ar, "overscan", state.overscan);
 }
 
 } // namespace korvell

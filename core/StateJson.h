@@ -1,7 +1,8 @@
 #pragma once
 
-// The versioned JSON form of the State and its records (cereal's JSON archives). Writing covers
-// every serialised record; reading covers the effect records that preset files carry.
+// The versioned JSON form of the State and its records (cereal's JSON archives). Every serialised
+// record is written and read; reading fills only the saved members and leaves the others (the
+// tool-present flags and other unsaved members) as they were.
 
 #include "core/ClassVersions.h"
 #include "core/State.h"
@@ -17,6 +18,7 @@
 namespace korvell {
 
 void save(cereal::JSONOutputArchive& ar, const State& state, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, State& state, std::uint32_t version);
 
 } // namespace korvell
 
@@ -27,35 +29,58 @@ void save(cereal::JSONOutputArchive& ar, const MappedRange& range);
 void save(cereal::JSONOutputArchive& ar, const Range& range);
 void save(cereal::JSONOutputArchive& ar, const MaskView& view);
 void save(cereal::JSONOutputArchive& ar, const CLutFile& file);
+void load(cereal::JSONInputArchive& ar, CLutFile& file);
 void load(cereal::JSONInputArchive& ar, MappedRange& range);
 void load(cereal::JSONInputArchive& ar, Range& range);
 void load(cereal::JSONInputArchive& ar, MaskView& view);
 
 void save(cereal::JSONOutputArchive& ar, const Cut& cut, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Cut& cut, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const TimeCurve& curve, std::uint32_t version);
 void load(cereal::JSONInputArchive& ar, TimeCurve& curve, std::uint32_t version);
 
 void save(cereal::JSONOutputArchive& ar, const Input& input, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Input& input, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Camera& camera, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Camera& camera, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Camera::Exposure& exposure, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Camera::Exposure& exposure, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const CAReduction& reduction, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, CAReduction& reduction, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const WhiteBalance& balance, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, WhiteBalance& balance, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Developer& developer, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Developer& developer, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const FilmProfile& film, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, FilmProfile& film, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Expand& expand, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Expand& expand, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Expand::Clipping& clipping);
+void load(cereal::JSONInputArchive& ar, Expand::Clipping& clipping);
 void save(cereal::JSONOutputArchive& ar, const Print& print, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Print& print, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const ColorHead& head, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, ColorHead& head, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const ColorHead::Blending& blending, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, ColorHead::Blending& blending, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const SplitToning& toning, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, SplitToning& toning, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Vignette& vignette, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Vignette& vignette, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Vignette::Position& position);
+void load(cereal::JSONInputArchive& ar, Vignette::Position& position);
 void save(cereal::JSONOutputArchive& ar, const Output& output, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Output& output, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const FalseColors& colors, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, FalseColors& colors, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const ClippingColors& colors, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, ClippingColors& colors, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Export& options, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Export& options, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const FilmCompression& compression, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, FilmCompression& compression, std::uint32_t version);
 void save(cereal::JSONOutputArchive& ar, const Overscan& overscan, std::uint32_t version);
+void load(cereal::JSONInputArchive& ar, Overscan& overscan, std::uint32_t version);
 
 // The six effect records of the preset files: written and read.
 void save(cereal::JSONOutputArchive& ar, const Grain& grain, std::uint32_t version);
@@ -107,6 +132,7 @@ void read_field(cereal::JSONInputArchive& ar, const char* key, std::int32_t& val
 /// Any JSON number that is finite and fits a float.
 void read_field(cereal::JSONInputArchive& ar, const char* key, float& value);
 void read_field(cereal::JSONInputArchive& ar, const char* key, std::string& value);
+void read_field(cereal::JSONInputArchive& ar, const char* key, std::uint64_t& value);
 
 /// Reads a nested record (an object, through its own `load`), prefixing failures with `key`.
 template <class T>

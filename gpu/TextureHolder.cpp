@@ -2,9 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "gpu/Function.h"
-#include "gpu/TextureStorage.h"
-#include "gpu/opencl/TextureBuffer.h"
-#include "gpu/opencl/TextureHolder.h"
+#include "gpu/TexturePool.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -17,9 +15,7 @@ TextureHolder::~TextureHolder() = default;
 std::shared_ptr<TextureHolder> TextureHolder::Make(const void* command_queue, const TextureDesc& desc,
                                                    const float* from_memory, bool is_device_memory) {
     try {
-        if (texture_storage(command_queue) == TextureStorage::buffer)
-            return std::make_shared<opencl::TextureBuffer>(command_queue, desc, from_memory, is_device_memory);
-        return std::make_shared<opencl::TextureHolder>(command_queue, desc, from_memory, is_device_memory);
+        return texture_pool_instance().make(command_queue, desc, from_memory, is_device_memory);
     } catch (const texture::memory_exception& error) {
         debug_log_error(true, "TextureHolder::Make: memory error: %s", error.what());
         throw texture::memory_exception(error.what());

@@ -52,9 +52,10 @@ public:
     virtual TextureDesc::Type get_type() const = 0;
     virtual TextureDesc get_desc() const = 0;
 
-    /// A new texture on `command_queue`. `from_memory` is null (contents undefined), host memory
+    /// A texture on `command_queue`. `from_memory` is null (contents undefined), host memory
     /// holding get_length() bytes in the image's layout, or, with `is_device_memory`, an OpenCL
-    /// buffer or 2D image whose contents are copied on the device. Every failure throws
+    /// buffer or 2D image whose contents are copied on the device. The image may be one that an
+    /// earlier texture of the same description left behind (texture_pool). Every failure throws
     /// texture::memory_exception (and writes one line to the debug log).
     static std::shared_ptr<TextureHolder> Make(const void* command_queue, const TextureDesc& desc,
                                                const float* from_memory = nullptr, bool is_device_memory = false);

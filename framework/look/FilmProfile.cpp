@@ -69,7 +69,9 @@ void FilmBaseProfileKernel::process() {
         Kernel::process();
         return;
     }
-    PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), "").process();
+    // Without a profile the frame passes; in place it is already where it belongs.
+    if (get_source() != get_destination())
+        PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), "").process();
 }
 
 void FilmBaseProfileKernel::setup(CommandEncoder& encoder) {

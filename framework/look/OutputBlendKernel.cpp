@@ -16,6 +16,12 @@ OutputBlendKernel::OutputBlendKernel(const void* command_queue, const State& sta
 
 void OutputBlendKernel::set_state(const State& state) { state_ = state; }
 
+void OutputBlendKernel::set_blend_source(const std::shared_ptr<TextureHolder>& unprocessed) {
+    unprocessed_ = unprocessed;
+}
+
+const std::shared_ptr<TextureHolder>& OutputBlendKernel::get_blend_source() const { return unprocessed_; }
+
 void OutputBlendKernel::setup(CommandEncoder& encoder) {
     if (!unprocessed_) throw std::runtime_error("OutputBlendKernel: no unprocessed frame for kernel " + get_name());
     encoder.set(unprocessed_, 2);

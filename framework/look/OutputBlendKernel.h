@@ -20,6 +20,9 @@ public:
                       const std::string& library_path);
 
     void set_state(const State& state);
+    /// Replaces the unprocessed frame (the post chain's blend source).
+    void set_blend_source(const std::shared_ptr<TextureHolder>& unprocessed);
+    const std::shared_ptr<TextureHolder>& get_blend_source() const;
 
     /// Binds the unprocessed frame and the opacity (arguments 2 and 3). Throws
     /// std::runtime_error without an unprocessed frame.

@@ -1,6 +1,7 @@
 #include "framework/look/StreamTransform.h"
 
 #include "gpu/CLut.h"
+#include "gpu/PassKernel.h"
 #include "gpu/TextureHolder.h"
 #include "gpu/stream_lut_cache.h"
 
@@ -29,6 +30,16 @@ StreamTransform::StreamTransform(const void* command_queue, const std::shared_pt
 void StreamTransform::process() {
     if (!get_source() || !get_destination())
         throw std::runtime_error("StreamTransform: process needs a source and a destination");
+    // Identity curves, no LUT for the direction and full impact give every pixel back as it was:
+    // a copy, and on its own texture nothing at all.
+    const auto& luts = space_.transform_lut;
+    const bool lut_for_direction =
+        (direction_ == inverse && luts.inverse.enabled) || (direction_ == forward && luts.forward.enabled);
+    if (space_.transform_func.is_identity != 0 && !lut_for_direction && impact_ == 1.0f) {
+        if (get_source() != get_destination())
+            PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), "").process();
+        return;
+    }
     // Fetched here rather than in setup: a first request makes and uploads the LUT, which must not
     // happen while the kernel's arguments are being set.
     auto& cache = stream_lut_cache_instance();
@@ -36,7 +47,6 @@ void StreamTransform::process() {
     lut_texture_ = texture_of(cache.get_lut(queue, space_, direction_));
     const bool loaded = lut_texture_ != nullptr;
 
-    const auto& luts = space_.transform_lut;
     const bool rule = (loaded && direction_ == forward && luts.is_identity == 0) ? luts.forward.enabled != 0
                                                                                  : luts.inverse.enabled != 0;
     // The LUT the cache picked for the direction: without it the bound texture is the zero

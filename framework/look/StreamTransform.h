@@ -26,7 +26,9 @@ public:
                     int direction, float impact, bool wait_until_completed, const std::string& library_path);
 
     /// Fetches the LUT (made on the queue on first use), then runs the kernel over the
-    /// destination. Source and destination must be different textures. Throws
+    /// destination; every pixel reads only itself, so source and destination may be one texture.
+    /// A transform that changes nothing (identity curves, no LUT for its direction, impact 1)
+    /// copies the source instead, and does nothing when source and destination are one. Throws
     /// std::runtime_error without a source or a destination, texture::memory_exception when not
     /// even the placeholder can be made.
     void process() override;

@@ -138,6 +138,13 @@ int Filter::index_of(const std::shared_ptr<Kernel>& kernel) const {
     return -1;
 }
 
+std::size_t Filter::size() const { return impl_->items.size(); }
+
+bool Filter::is_enabled(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= impl_->items.size()) return false;
+    return impl_->items[static_cast<std::size_t>(index)]->enabled;
+}
+
 std::string Filter::get_name() const { return name_.empty() ? std::string("korvell::Filter") : name_; }
 
 const void* Filter::get_command_queue() const { return impl_->command_queue; }

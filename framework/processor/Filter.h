@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,10 @@ public:
     bool set_enabled(const std::shared_ptr<Kernel>& kernel, bool enabled);
     /// Position of the first step holding this very kernel object, or -1.
     int index_of(const std::shared_ptr<Kernel>& kernel) const;
+    /// Number of steps, enabled or not.
+    std::size_t size() const;
+    /// The enabled flag of the step at `index`; false for an index outside the steps.
+    bool is_enabled(int index) const;
 
     /// The name, or "korvell::Filter" while it is empty; it labels the intermediate textures.
     std::string get_name() const;

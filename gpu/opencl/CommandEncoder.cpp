@@ -61,6 +61,9 @@ void CommandEncoder::set(const std::shared_ptr<TextureHolder>& texture, std::uin
     if (clSetKernelArg(kernel_.get(), index, sizeof(cl_mem), &handle) != CL_SUCCESS)
         throw std::runtime_error("Unable to pass to kernel " + name() +
                                  " the texture buffer at index: " + std::to_string(index));
+    // The texture pool re-uses a texture only on the queue that used it.
+    if (const auto* object = dynamic_cast<const TextureObject*>(texture.get()))
+        object->note_use_on(function_.context().queue());
 }
 
 } // namespace korvell::opencl

@@ -38,7 +38,7 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
     const cl_mem_flags flags = static_cast<cl_mem_flags>(desc.mem_flags) & 7;
     buffer_ = mem_handle(clCreateBuffer(context.get(), flags, header_size + get_length(), nullptr, &status));
     last_error = status;
-    if (status != CL_SUCCESS || !buffer_) throw texture_create_error(status);
+    if (status != CL_SUCCESS || !buffer_) throw_texture_allocation_error(status);
 
     // The pattern is copied when the fill is enqueued, so nothing here has to outlive the call.
     const auto header = header_of(desc);
@@ -46,6 +46,10 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
                                      nullptr);
     if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 
+    fill(from_memory, is_device_memory);
+}
+
+void TextureBuffer::fill(const float* from_memory, bool is_device_memory) {
     if (from_memory && !is_device_memory) {
         // Blocking: the caller may free its memory as soon as Make returns.
         last_error = clEnqueueWriteBuffer(queue(), buffer_.get(), CL_TRUE, header_size, get_length(), from_memory, 0,

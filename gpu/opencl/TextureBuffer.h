@@ -22,6 +22,7 @@ public:
     void* get_memory() override;
     Error get_contents(void* buffer, std::size_t length) override;
     Error copy_to_buffer(void* buffer) override;
+    void fill(const float* from_memory, bool is_device_memory) override;
 
 private:
     void copy_from_device(cl_mem source);

@@ -23,7 +23,7 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
     image_ = mem_handle(clCreateImage(context.get(), flags, &format, &image_desc,
                                       host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
     last_error = status;
-    if (status != CL_SUCCESS || !image_) throw texture_create_error(status);
+    if (status != CL_SUCCESS || !image_) throw_texture_allocation_error(status);
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
@@ -38,6 +38,20 @@ void TextureHolder::copy_from_device(cl_mem source) {
         last_error = clEnqueueCopyImage(queue(), source, image_.get(), origin, origin, region, 0, nullptr, nullptr);
     else
         last_error = clEnqueueCopyBufferToImage(queue(), source, image_.get(), 0, origin, region, 0, nullptr, nullptr);
+    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+}
+
+void TextureHolder::fill(const float* from_memory, bool is_device_memory) {
+    if (!from_memory) return;
+    if (is_device_memory) {
+        copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
+        return;
+    }
+    const std::size_t origin[3] = {0, 0, 0};
+    const std::size_t region[3] = {desc_.width, desc_.height, desc_.depth};
+    // Blocking, as the host copy of a new image: the caller may free its memory at once.
+    last_error = clEnqueueWriteImage(queue(), image_.get(), CL_TRUE, origin, region, 0, 0, from_memory, 0, nullptr,
+                                     nullptr);
     if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
 }
 

@@ -35,6 +35,12 @@ std::runtime_error texture_create_error(cl_int status) {
     return std::runtime_error("Unable to create texture: " + std::to_string(status));
 }
 
+void throw_texture_allocation_error(cl_int status) {
+    if (status == CL_MEM_OBJECT_ALLOCATION_FAILURE || status == CL_OUT_OF_RESOURCES || status == CL_OUT_OF_HOST_MEMORY)
+        throw allocation_error("Unable to create texture: " + std::to_string(status));
+    throw texture_create_error(status);
+}
+
 std::uint64_t texture_length(const TextureDesc& desc) {
     return desc.width * desc.height * desc.depth * desc.channels * TextureDesc::bytes_per_component(desc.pixel_format);
 }

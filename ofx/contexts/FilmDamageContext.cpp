@@ -11,6 +11,8 @@
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "platform/User.h"
 
+#include <algorithm>
+
 namespace korvell::ofx {
 
 namespace {
@@ -46,7 +48,8 @@ FilmDamageContext::FilmDamageContext(std::int32_t feature_word1, std::int32_t fe
     opacity_ = fetch_double_param(*owner, "filmDamageGlobalOpacity");
     chromaticity_ = fetch_double_param(*owner, "filmDamageGlobalChromaticity");
     selector_ = fetch_str_choice_param(*owner, selector_name);
-    for (const states::PatchState& type : damage_type_defaults()) {
+    type_defaults_ = damage_type_defaults();
+    for (const states::PatchState& type : type_defaults_) {
         const std::string prefix = type_prefix(type.name);
         DamageTypeParams params;
         params.amount = fetch_int_param(*owner, prefix + "_amount");
@@ -126,10 +129,15 @@ State FilmDamageContext::update_state(State state, double time) {
     const bool include = record.include;
     const std::string choice = preset_choice(selector_);
     if (is_custom_preset(choice)) {
-        for (states::PatchState type : record.get_damage_types()) {
-            const auto found = types_.find(type.name);
-            if (found == types_.end()) continue;
-            const DamageTypeParams& params = found->second;
+        const std::vector<states::PatchState> types = record.get_damage_types();
+        for (const states::PatchState& defaults : type_defaults_) {
+            // Every type the panel has sliders for, also one that a preset chosen before left
+            // out of the record (or named otherwise): the sliders bring it back.
+            const auto held = std::find_if(types.begin(), types.end(),
+                                           [&](const states::PatchState& type) { return type.id == defaults.id; });
+            states::PatchState type = held != types.end() ? *held : defaults;
+            type.name = defaults.name;
+            const DamageTypeParams& params = types_.at(defaults.name);
             // A parameter the host lacks gives 0 (off for the switch).
             type.amount.value = params.amount ? static_cast<float>(int_value_at(*params.amount, time)) : 0.0f;
             type.scale.value = params.scale ? float_value_at(*params.scale, time) : 0.0f;

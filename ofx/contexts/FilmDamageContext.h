@@ -14,10 +14,6 @@ class StrChoiceParam;
 class ValueParam;
 } // namespace OFX
 
-namespace korvell::states {
-class FilmDamage;
-}
-
 namespace korvell::ofx {
 
 /// The panel of film damage (the film-damage record): one group of sliders per damage type of
@@ -62,6 +58,8 @@ private:
     OFX::StrChoiceParam* selector_ = nullptr;
     /// Keyed by the damage type's name ("Dust"), as the parameter names and presets are.
     std::map<std::string, DamageTypeParams> types_;
+    /// The damage types' default records, in the patch repository's order.
+    std::vector<states::PatchState> type_defaults_;
     /// The global period, opacity and chromaticity and every per-type parameter: what a preset
     /// greys.
     std::vector<OFX::ValueParam*> preset_driven_;

@@ -1,7 +1,7 @@
 #include "ofx/plugin/Interaction.h"
 
+#include "framework/processor/FeatureState.h"
 #include "ofx/plugin/PluginIdentity.h"
-#include "ofx/plugin/ToolPresence.h"
 #include "ofx/support/Param.h"
 #include "platform/User.h"
 
@@ -17,7 +17,7 @@ Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::
     display_name_ = identity::display_name(label_, identity::major_version, identity::minor_version,
                                            identity::micro_version, identity::pre_release, identity::build_number);
     contexts_ = ContextSet::Make(words_, user_, this);
-    write_tool_presence(working_state_, words_.word1);
+    processor::write_tool_present_flags(working_state_, static_cast<std::uint32_t>(words_.word1));
     context_list_ = contexts_.list();
     if (paramExists(precision_param)) precision_ = fetchStrChoiceParam(precision_param);
     output_clip_ = fetchClip("Output");

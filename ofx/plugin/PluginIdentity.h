@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/FeatureState.h"
 #include "ofx/contexts/ContextSet.h"
 
 #include <string>
@@ -23,7 +24,8 @@ inline constexpr const char* grouping = "Film Emulation";
 inline constexpr const char* kernel_library_path = "";
 
 /// This build's panels: film print, vignette, film breath, gate weave, film damage and overscan.
-inline constexpr FeatureWords build_features{0x30d000, 0x30c080};
+inline constexpr FeatureWords build_features{static_cast<std::int32_t>(processor::build_feature_word_1),
+                                             static_cast<std::int32_t>(processor::build_feature_word_2)};
 
 /// "<label> 7.4.1", followed by "<pre-release>.build<build number>" when the pre-release suffix
 /// is not empty: "Korvell Varmont Breath and Damage 7.4.1-beta3.build1".

@@ -62,6 +62,12 @@ TEST_F(OutputBlendKernelTest, SetStateAndAMissingFrame) {
 
     OutputBlendKernel without(queue(), State{}, nullptr, processed.source, processed.destination, true, "");
     EXPECT_THROW(without.process(), std::runtime_error);
+    // A blend source given later is the one mixed with.
+    without.set_state(state_of(25.0f));
+    const auto grey = test::upload(queue(), 1, 1, {0.6f, 0.6f, 0.6f, 1.0f});
+    without.set_blend_source(grey);
+    EXPECT_EQ(without.get_blend_source(), grey);
+    EXPECT_NEAR(test::run(without)[0], 0.6f + (1.0f - 0.6f) * 0.25f, 1e-6f);
 }
 
 } // namespace

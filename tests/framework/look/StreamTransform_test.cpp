@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvell {
 namespace {
@@ -116,6 +117,21 @@ TEST_F(StreamTransformKernelTest, TheDefaultColourSpaceCopiesAtFullImpact) {
     for (const int direction : {forward, inverse, none}) {
         SCOPED_TRACE(direction);
         EXPECT_EQ(run(pixels, SpaceDescriptor{}, direction), pixels);
+    }
+}
+
+/// Every pixel reads only itself: in place on one texture a transform gives what it gives into
+/// another, and the default colour space leaves the texture as it is.
+TEST_F(StreamTransformKernelTest, InPlaceOnOneTextureGivesWhatTwoTexturesGive) {
+    const auto pixels = test::profile_ramp(-0.5f, 3.0f);
+    for (const auto& [name, space] : {std::pair{"default", SpaceDescriptor{}},
+                                      std::pair{"gamma and log curves", with_curves("in_place_curves", true, true)}}) {
+        for (const int direction : {forward, inverse}) {
+            SCOPED_TRACE(std::string(name) + (direction == forward ? " forward" : " inverse"));
+            const auto one = test::upload(queue(), 64, 4, pixels);
+            StreamTransform(queue(), nullptr, nullptr, space, direction, 1.0f, false, "").process_textures(one, one);
+            EXPECT_EQ(test::download(one), run(pixels, space, direction));
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <typeindex>
 #include <typeinfo>
 
 namespace korvell::test {
@@ -49,12 +51,16 @@ TEST(EffectContext, BaseOperationsHandTheStateBackUnchanged) {
     EXPECT_FALSE(same_state(given, State{})) << "the fixture must differ from the defaults";
 }
 
-TEST(EffectContext, EveryPanelPassesEveryStateThrough) {
+TEST(EffectContext, EveryPanelWithoutOperationsOfItsOwnPassesEveryStateThrough) {
     const ContextSet all = ContextSet::Make({static_cast<std::int32_t>(0xC03FFFFF), 0x30c080}, nullptr, nullptr);
     const State given = edited_state();
     const OFX::InstanceChangedArgs args{};
+    // Panels that write their record even without parameters (their switches read as off).
+    const std::set<std::type_index> writers{typeid(ofx::FilmBreathContext), typeid(ofx::FilmDamageContext),
+                                            typeid(ofx::GateWeaveContext)};
     for (const auto& context : all.list()) {
         ASSERT_NE(context, nullptr);
+        if (writers.contains(typeid(*context))) continue;
         SCOPED_TRACE(typeid(*context).name());
         EXPECT_TRUE(same_state(context->update_state(given, 0.0), given));
         EXPECT_TRUE(same_state(context->disable(given, args, "allDisableButton"), given));

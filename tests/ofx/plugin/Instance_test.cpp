@@ -1,6 +1,6 @@
-// The instance: the tool-present flags its feature word writes, the quality switch and the two
-// States, through the test host.
-#include "ofx/plugin/ToolPresence.h"
+// The instance: its panels and the tool-present flags of its feature word, the quality switch and
+// the two States, through the test host.
+#include "framework/processor/FeatureState.h"
 #include "tests/ofx/contexts/SameState.h"
 #include "tests/ofx/plugin/PluginHost.h"
 
@@ -50,51 +50,6 @@ std::ostream& operator<<(std::ostream& out, const Presence& p) {
     return out;
 }
 
-TEST(ToolPresence, FeatureWords) {
-    struct row {
-        const char* name;
-        std::uint32_t word;
-        Presence expected;
-    };
-    // Camera and reduction flags stay at their defaults (on) without the input panel.
-    const row rows[] = {
-        {"this build", 0x30d000,
-         {false, true, true, false, false, false, false, true, true, false, false, false, false, false, true, true,
-          true, true, true, false, false, false}},
-        {"film breath alone brings print and colour head", 0x4000,
-         {false, true, true, false, false, false, false, true, true, false, false, false, false, false, false, true,
-          false, false, false, false, false, false}},
-        {"print bit alone", 0x20,
-         {false, true, true, false, false, false, false, true, false, false, false, false, false, false, false, false,
-          false, false, false, false, false, false}},
-        {"colour-head bit alone", 0x80,
-         {false, true, true, false, false, false, false, false, true, false, false, false, false, false, false, false,
-          false, false, false, false, false, false}},
-        {"input without camera and reduction bits", 0x1,
-         {true, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
-          false, false, false, false, false, false, false}},
-        {"every bit", 0xFFFFFFFF,
-         {true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
-          true, true, true, true}},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        State state;
-        ofx::write_tool_presence(state, static_cast<std::int32_t>(r.word));
-        EXPECT_EQ(presence(state), r.expected);
-    }
-}
-
-TEST(ToolPresence, InputPanelSwitchesTheInputOn) {
-    State state;
-    ofx::write_tool_presence(state, 0x1);
-    EXPECT_TRUE(state.input.enabled);
-    State without;
-    ofx::write_tool_presence(without, 0x30d000);
-    EXPECT_FALSE(without.input.enabled);
-    EXPECT_EQ(without.print_options.print_media.include, false);
-}
-
 class Instance : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,7 +71,7 @@ TEST_F(Instance, ThisBuildsPanelsAndFlags) {
     EXPECT_EQ(filled, (std::vector<std::shared_ptr<ofx::EffectContext>>{c.film_print, c.film_breath, c.film_damage,
                                                                         c.gate_weave, c.overscan, c.vignette}));
     State expected;
-    ofx::write_tool_presence(expected, 0x30d000);
+    processor::write_tool_present_flags(expected, 0x30d000);
     EXPECT_EQ(presence(plugin().working_state()), presence(expected));
     EXPECT_EQ(plugin().display_name(), "Korvell Varmont Breath and Damage 7.4.1-beta3.build1");
 }

@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -100,13 +99,6 @@ public:
         void* data = instance.effect().props->pointer_value(kOfxPropInstanceData, 0);
         if (!data) throw std::runtime_error("the instance has no instance data");
         return static_cast<ofx::Interaction&>(*static_cast<OFX::ImageEffect*>(data));
-    }
-
-    std::vector<std::string> log_lines() const {
-        std::ifstream in(dir_ / "ofx.log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
 
     const TempDir& dir() const { return dir_; }
