@@ -57,7 +57,7 @@ TEST(EffectContext, EveryPanelWithoutOperationsOfItsOwnPassesEveryStateThrough) 
     const OFX::InstanceChangedArgs args{};
     // Panels that write their record even without parameters (their switches read as off).
     const std::set<std::type_index> writers{typeid(ofx::FilmBreathContext), typeid(ofx::FilmDamageContext),
-                                            typeid(ofx::GateWeaveContext)};
+                                            typeid(ofx::GateWeaveContext), typeid(ofx::GrainContext)};
     for (const auto& context : all.list()) {
         ASSERT_NE(context, nullptr);
         if (writers.contains(typeid(*context))) continue;
