@@ -16,3 +16,12 @@ if(KORVELL_SANITIZE)
                         -fno-sanitize-recover=undefined,float-cast-overflow)
     add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
+
+if(KORVELL_TSAN)
+    # ThreadSanitizer cannot share a process with AddressSanitizer.
+    if(KORVELL_SANITIZE)
+        message(FATAL_ERROR "KORVELL_TSAN and KORVELL_SANITIZE cannot be used together")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()

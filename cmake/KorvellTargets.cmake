@@ -15,9 +15,11 @@ endfunction()
 #   BOTH_TEXTURE_STORAGES: their test cases run a second time with every texture an OpenCL image
 #   (KORVELL_TEXTURE_STORAGE=image, names prefixed "image_storage."), so that the buffer storage of
 #   CPU devices, the only devices CI has, and the image storage of graphics cards are both tested.
+#   Every program carries the ThreadSanitizer suppressions of other libraries.
 function(korvell_add_test name)
     cmake_parse_arguments(ARG "BOTH_TEXTURE_STORAGES" "" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PerTestLog.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PerTestLog.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/support/ThreadSanitizerSuppressions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main korvell_warnings)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "KORVELL_LOGFILE=${CMAKE_BINARY_DIR}/test-logs/${name}.log")

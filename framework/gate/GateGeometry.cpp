@@ -2,8 +2,10 @@
 
 #include "core/states/Ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace korvell {
 namespace {
@@ -55,6 +57,35 @@ float overscan_zoom_factor(const OverscanBundleDefinition& definition, const sta
     const states::MappedRange mapping{overscan.lens_zoom.value, overscan.lens_zoom.min, overscan.lens_zoom.max, 1.0f,
                                       closest};
     return interpolate_range(mapping, true);
+}
+
+overscan_placement place_in_gate(const OverscanBundleDefinition& definition, const states::Overscan& overscan,
+                                 const TextureDesc& picture) {
+    // The geometry is taken against the frame window's size in whole scan pixels.
+    TextureDesc window = picture;
+    const math::float2 window_size = gate_window_size(definition);
+    window.width = truncated(window_size[0]);
+    window.height = truncated(window_size[1]);
+    const frame_size size{picture.width, picture.height};
+
+    overscan_placement placement;
+    placement.fit = std::max(1.0f, overscan_fit_scale(definition, size, window));
+    placement.gate_scale = overscan_scale_factor(definition, overscan, size, window);
+    // The window's size is the frame and the picture's the description here: the fit of the
+    // picture into the window, not of the window into the picture.
+    placement.zoom = overscan_zoom_factor(definition, overscan, {window.width, window.height}, picture);
+    placement.offset_x = interpolate_range(overscan.offset_x);
+    placement.offset_y = interpolate_range(overscan.offset_y);
+    if (overscan.film_orientation == 1) std::swap(placement.offset_x, placement.offset_y);
+
+    const math::float2 centre = gate_window_center(definition);
+    const float dx = overscan.flip ? 0.5f - centre[0] : centre[0] - 0.5f;
+    // (fit - scale) / (fit - 1) would be 0 / 0 at a fit of 1.
+    const float weight =
+        placement.fit > 1.0f ? (placement.fit - placement.gate_scale) / (placement.fit - 1.0f) : 1.0f;
+    placement.shift_x = dx * weight + placement.offset_x;
+    placement.shift_y = (centre[1] - 0.5f) + placement.offset_y;
+    return placement;
 }
 
 TextureDesc fit_gate_texture_desc(const OverscanBundleDefinition& definition, const states::Overscan& overscan,

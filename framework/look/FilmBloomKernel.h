@@ -51,6 +51,8 @@ public:
     void set_state(const State& state);
     /// The gate mask for the final blend; empty binds a 1 x 1 texture (no mask).
     void assign_overscan_mask(const std::shared_ptr<TextureHolder>& mask);
+    /// The mask assigned last (empty when none).
+    const std::shared_ptr<TextureHolder>& overscan_mask() const { return overscan_mask_; }
 
     /// `region` may be null (the whole frame).
     static Settings settings(const State& state, const TextureDesc& source, const Region* region);

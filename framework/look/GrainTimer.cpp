@@ -38,6 +38,11 @@ float GrainTimer::next() {
     return std::fmin(static_cast<float>(value), std::nextafter(1.0f, 0.0f));
 }
 
+void GrainTimer::seed(std::uint32_t seed) {
+    const std::lock_guard lock(mutex_);
+    engine_.seed(seed);
+}
+
 GrainTimer& film_grain_timer() { return film_grain_engine; }
 
 GrainTimer& scan_grain_timer() { return scan_grain_engine; }

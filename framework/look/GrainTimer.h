@@ -21,6 +21,8 @@ public:
     /// The next timer in [0, 1): 53 bits from two successive outputs a, b as ((b << 21) | (a >>
     /// 11)) 2^-53, rounded to a float and kept below 1.
     float next();
+    /// Starts the engine again from `seed`, so that a render (or a test) can be repeated.
+    void seed(std::uint32_t seed);
 
 private:
     std::mutex mutex_;

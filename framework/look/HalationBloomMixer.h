@@ -34,6 +34,8 @@ public:
     void set_state(const State& state);
     /// Passed on to both temporary kernels.
     void assign_overscan_mask(const std::shared_ptr<TextureHolder>& mask);
+    /// The mask assigned last (empty when none).
+    const std::shared_ptr<TextureHolder>& overscan_mask() const { return overscan_mask_; }
 
 private:
     State state_;

@@ -11,7 +11,7 @@ namespace korvell {
 
 namespace {
 
-constexpr std::int32_t forward = 0, inverse = 1, none = 2;
+constexpr std::int32_t none = 2;
 
 /// The 3D texture of a loaded LUT, else empty.
 std::shared_ptr<TextureHolder> texture_of(const std::shared_ptr<CLut>& lut) {

@@ -20,6 +20,10 @@ namespace korvell {
 // Kernel: "kernel_stream_transform_ext" (gpu/kernels/stream_kernels.h)
 class StreamTransform : public Kernel {
 public:
+    /// The directions.
+    static constexpr int forward = 0;
+    static constexpr int inverse = 1;
+
     /// Either texture may be empty until process_textures sets it.
     StreamTransform(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                     const std::shared_ptr<TextureHolder>& destination, const SpaceDescriptor& space,

@@ -1,5 +1,6 @@
 #include "framework/processor/Base.h"
 
+#include "framework/gate/OverscanKernel.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/CLutNormalize.h"
 #include "framework/look/CameraProfile.h"
@@ -7,11 +8,13 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/FilmProfile.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/SourceBoost.h"
 #include "framework/look/StreamTransform.h"
 #include "framework/look/VignetteKernel.h"
@@ -22,9 +25,25 @@ namespace korvell::processor {
 
 namespace {
 
-// The stream transform's directions.
-constexpr int forward = 0;
-constexpr int inverse = 1;
+/// Hands the overscan kernel's mask to `kernel` (through `assign`) whenever the overscan kernel
+/// has built one. Both are held weakly: the listener lives in the overscan kernel, and neither
+/// kernel may keep the other alive.
+template <typename K, typename Assign>
+void add_mask_listener(const std::shared_ptr<OverscanKernel>& overscan, const std::shared_ptr<K>& kernel,
+                       Assign assign) {
+    if (!overscan || !kernel) return;
+    overscan->add_overscan_listener(
+        [producer = std::weak_ptr<OverscanKernel>(overscan), consumer = std::weak_ptr<K>(kernel), assign] {
+            const auto from = producer.lock();
+            const auto to = consumer.lock();
+            if (from && to) assign(*to, from->get_overscan_mask());
+        });
+}
+
+/// The masked kernels' setters.
+constexpr auto assign_mask = [](auto& kernel, const std::shared_ptr<TextureHolder>& mask) {
+    kernel.assign_overscan_mask(mask);
+};
 
 } // namespace
 
@@ -47,7 +66,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     const bool input_group = input || state.input.camera.include;
     const bool print = state.print_options.include;
     if (input_group) {
-        input_transform_ = transform(state.input.space, inverse);
+        input_transform_ = transform(state.input.space, StreamTransform::inverse);
         add(input_transform_, state.input.space_active);
     }
     if (input && state.input.camera.include) {
@@ -58,18 +77,32 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     if (input) add(make(white_balance_kernel_), true);
     if (state.film_compression.include) add(make(film_compression_kernel_), true);
 
-    // The film-damage and overscan kernels are made here (added later), so that the listeners
-    // can be added to the overscan kernel; the film-damage listener first.
+    // Made here and added later, so that the kernels that follow can listen to it. The
+    // film-damage kernel and its listener (the first) come here.
+    if (state.overscan.include) make(overscan_kernel_);
 
     const bool halation = state.halation_options.include, bloom = state.bloom_options.include;
-    if (halation && bloom) add(make(halation_bloom_mixer_), true);
-    else if (halation) add(make(halation_kernel_), true);
-    else if (bloom) add(make(bloom_kernel_), true);
-    // The halation-bloom step's overscan listener comes here.
+    if (halation && bloom) {
+        add(make(halation_bloom_mixer_), true);
+        add_mask_listener(overscan_kernel_, halation_bloom_mixer_, assign_mask);
+    } else if (halation) {
+        add(make(halation_kernel_), true);
+        add_mask_listener(overscan_kernel_, halation_kernel_, assign_mask);
+    } else if (bloom) {
+        add(make(bloom_kernel_), true);
+        add_mask_listener(overscan_kernel_, bloom_kernel_, assign_mask);
+    }
 
     if (state.vignette_options.include) add(make(vignette_kernel_), true);
+    if (overscan_kernel_) add(overscan_kernel_, true);
 
-    // The overscan step, then film and scan grain (with the film grain's overscan listener).
+    if (state.grain_options.include) {
+        make(film_grain_kernel_);
+        make(scan_grain_kernel_);
+        add_mask_listener(overscan_kernel_, film_grain_kernel_, assign_mask);
+        add(film_grain_kernel_, state.grain_options.type == 0);
+        add(scan_grain_kernel_, state.grain_options.type == 1);
+    }
 
     if (print) add(make(film_print_kernel_), true);
     if (state.film.include) {
@@ -80,18 +113,25 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     }
     if (print && state.print_options.print_media.include) {
         add(make(film_print_profile_kernel_), true);
-        cineon_print_log_transform_ = transform(cineon_print_log_descriptor(), inverse);
+        cineon_print_log_transform_ = transform(cineon_print_log_descriptor(), StreamTransform::inverse);
         add(cineon_print_log_transform_, false);
     }
     if (state.expand.include) add(make(film_expand_kernel_), true);
-    // On only when the update says so. Its overscan listener comes here.
-    if (state.print_options.color_head.include || state.film_breath.include) add(make(color_head_kernel_), false);
+    if (state.print_options.color_head.include || state.film_breath.include) {
+        make(color_head_kernel_);
+        add_mask_listener(overscan_kernel_, color_head_kernel_,
+                          [](ColorHeadKernel& kernel, const std::shared_ptr<TextureHolder>& mask) {
+                              kernel.overscan_mask = mask;
+                          });
+        // On only when the update says so.
+        add(color_head_kernel_, false);
+    }
 
     // The film-damage step comes here.
 
     if (print || state.film_breath.include) add(make(film_saturation_kernel_), true);
     if (input_group) {
-        output_transform_ = transform(state.input.space, forward);
+        output_transform_ = transform(state.input.space, StreamTransform::forward);
         add(output_transform_, state.output.space_active);
     }
 }
@@ -99,6 +139,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
 Base::~Base() {
     // Members in reverse order, then the chain.
     aux_texture_.reset();
+    overscan_kernel_.reset();
     vignette_kernel_.reset();
     color_head_kernel_.reset();
     film_saturation_kernel_.reset();
@@ -110,6 +151,8 @@ Base::~Base() {
     halation_bloom_mixer_.reset();
     bloom_kernel_.reset();
     halation_kernel_.reset();
+    scan_grain_kernel_.reset();
+    film_grain_kernel_.reset();
     white_balance_kernel_.reset();
     ca_reduction_kernel_.reset();
     camera_profile_kernel_.reset();
@@ -202,7 +245,15 @@ void Base::update(const State& state) {
         set_enabled(film_saturation_kernel_, print_on);
     }
 
-    // Film and scan grain come here.
+    if (film_grain_kernel_) {
+        aux(*film_grain_kernel_);
+        film_grain_kernel_->set_state(state);
+        set_enabled(film_grain_kernel_, state.grain_options.enabled && state.grain_options.type == 0);
+    }
+    if (scan_grain_kernel_) {
+        scan_grain_kernel_->set_state(state);
+        set_enabled(scan_grain_kernel_, state.grain_options.enabled && state.grain_options.type == 1);
+    }
 
     if (film_normalize_kernel_) set_enabled(film_normalize_kernel_, normalize_on(state));
     if (film_profile_kernel_) {
@@ -221,7 +272,11 @@ void Base::update(const State& state) {
         set_enabled(color_head_kernel_, state.film_breath.enabled || state.print_options.color_head.enabled);
     }
 
-    // Overscan and film damage come here.
+    if (overscan_kernel_) {
+        overscan_kernel_->set_state(state);
+        set_enabled(overscan_kernel_, overscan_on);
+    }
+    // Film damage comes here.
 
     if (film_expand_kernel_) {
         film_expand_kernel_->set_state(state);

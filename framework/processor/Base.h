@@ -14,6 +14,7 @@ class ColorHeadKernel;
 class FilmBloomKernel;
 class FilmCompression;
 class FilmExpandKernel;
+class FilmGrainKernel;
 class FilmNormalizeKernel;
 class FilmPrintKernel;
 class FilmPrintProfileKernel;
@@ -21,6 +22,8 @@ class FilmProfileKernel;
 class FilmSaturationKernel;
 class HalationBloomMixer;
 class HalationKernel;
+class OverscanKernel;
+class ScanGrainKernel;
 class SourceBoost;
 class StreamTransform;
 class TextureHolder;
@@ -40,15 +43,18 @@ namespace processor {
 /// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
 /// colour head, film damage, saturation, output transform.
 ///
-/// Still to wire as their kernel classes land (members, construction rows, update rows): the
-/// OverscanKernel, made right after film compression together with the FilmDamageKernel, with the
-/// overscan listeners of film damage, the halation-bloom step, film grain and colour head in that
-/// order; FilmGrainKernel and ScanGrainKernel; FilmDamageKernel. Everything else is wired.
+/// The overscan kernel is made right after film compression, and the kernels whose effect stays
+/// inside the film gate listen to it: the halation-bloom step, film grain and colour head, in
+/// that order, each get the gate mask of the overscan kernel's latest run. A listener holds its
+/// two kernels weakly, so the overscan kernel that keeps it never keeps the Base's kernels alive.
+///
+/// Still to wire as its kernel class lands: the FilmDamageKernel, made together with the
+/// overscan kernel and listening first. Everything else is wired.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
-/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer) work from a copy
-/// of their source when the two are one texture. No locks: one thread builds, updates and runs a
-/// Base.
+/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
+/// softening) work from a copy of their source when the two are one texture. No locks: one
+/// thread builds, updates and runs a Base.
 class Base : public Filter {
 public:
     /// Kernels are made with empty textures (the chain hands them theirs at every run). Kernel
@@ -83,6 +89,8 @@ public:
     const std::shared_ptr<CameraProfileKernel>& camera_profile_kernel() const { return camera_profile_kernel_; }
     const std::shared_ptr<CAReductionKernel>& ca_reduction_kernel() const { return ca_reduction_kernel_; }
     const std::shared_ptr<WBKernel>& white_balance_kernel() const { return white_balance_kernel_; }
+    const std::shared_ptr<FilmGrainKernel>& film_grain_kernel() const { return film_grain_kernel_; }
+    const std::shared_ptr<ScanGrainKernel>& scan_grain_kernel() const { return scan_grain_kernel_; }
     const std::shared_ptr<HalationKernel>& halation_kernel() const { return halation_kernel_; }
     const std::shared_ptr<FilmBloomKernel>& bloom_kernel() const { return bloom_kernel_; }
     const std::shared_ptr<HalationBloomMixer>& halation_bloom_mixer() const { return halation_bloom_mixer_; }
@@ -96,6 +104,7 @@ public:
     const std::shared_ptr<FilmSaturationKernel>& film_saturation_kernel() const { return film_saturation_kernel_; }
     const std::shared_ptr<ColorHeadKernel>& color_head_kernel() const { return color_head_kernel_; }
     const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
+    const std::shared_ptr<OverscanKernel>& overscan_kernel() const { return overscan_kernel_; }
 
 private:
     std::shared_ptr<StreamTransform> input_transform_;
@@ -106,6 +115,8 @@ private:
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel_;
     std::shared_ptr<CAReductionKernel> ca_reduction_kernel_;
     std::shared_ptr<WBKernel> white_balance_kernel_;
+    std::shared_ptr<FilmGrainKernel> film_grain_kernel_;
+    std::shared_ptr<ScanGrainKernel> scan_grain_kernel_;
     std::shared_ptr<HalationKernel> halation_kernel_;
     std::shared_ptr<FilmBloomKernel> bloom_kernel_;
     std::shared_ptr<HalationBloomMixer> halation_bloom_mixer_;
@@ -117,6 +128,7 @@ private:
     std::shared_ptr<FilmSaturationKernel> film_saturation_kernel_;
     std::shared_ptr<ColorHeadKernel> color_head_kernel_;
     std::shared_ptr<VignetteKernel> vignette_kernel_;
+    std::shared_ptr<OverscanKernel> overscan_kernel_;
     std::shared_ptr<TextureHolder> aux_texture_;
 };
 

@@ -8,8 +8,11 @@
 
 namespace korvell {
 
+class ClippingColorsKernel;
+class FalseColorsKernel;
 class GateWeaveKernel;
 class OutputBlendKernel;
+class StreamTransform;
 class TextureHolder;
 
 namespace processor {
@@ -21,10 +24,10 @@ namespace processor {
 /// tools whose tool-present flag the State has; `update` switches the steps from the tools'
 /// `enabled` flags.
 ///
-/// Wired so far: output blend and gate weave. Still to wire once FalseColorsKernel and
-/// ClippingColorsKernel land: the monitors' step, the inverse and forward StreamTransform of
-/// `input.space` around the two monitors (the transforms are made only with a monitor and follow
-/// its switches, so they go in together).
+/// Chain order: output blend, gate weave, inverse stream transform, false colours, clipping
+/// colours, forward stream transform. The two transforms exist only with a monitor (and the input
+/// or camera record) and follow the monitors' switches; when both monitors exist they follow the
+/// clipping switch, whose update comes last.
 ///
 /// The gate weave reads other pixels: run in place behind another step, it works from a copy of
 /// its source (GateWeaveKernel does so). No locks: one thread builds, updates and runs a Post.
@@ -46,8 +49,16 @@ public:
     /// The kernels; empty when the State did not have the tool.
     const std::shared_ptr<OutputBlendKernel>& output_blend_kernel() const { return output_blend_; }
     const std::shared_ptr<GateWeaveKernel>& gate_weave_kernel() const { return gate_weave_; }
+    const std::shared_ptr<StreamTransform>& inverse_transform() const { return inverse_transform_; }
+    const std::shared_ptr<StreamTransform>& forward_transform() const { return forward_transform_; }
+    const std::shared_ptr<FalseColorsKernel>& false_colors_kernel() const { return false_colors_; }
+    const std::shared_ptr<ClippingColorsKernel>& clipping_colors_kernel() const { return clipping_colors_; }
 
 private:
+    std::shared_ptr<StreamTransform> inverse_transform_;
+    std::shared_ptr<StreamTransform> forward_transform_;
+    std::shared_ptr<FalseColorsKernel> false_colors_;
+    std::shared_ptr<ClippingColorsKernel> clipping_colors_;
     std::shared_ptr<OutputBlendKernel> output_blend_;
     std::shared_ptr<GateWeaveKernel> gate_weave_;
 };

@@ -1,6 +1,7 @@
 // film-render: renders a still or a numbered sequence of image files through the film processor,
 // without a host, from this build's default State or a state document. See README.md, "The film
 // renderer", for the command line.
+#include "core/GateRandomEngine.h"
 #include "core/StateImport.h"
 #include "framework/processor/FeatureState.h"
 #include "framework/processor/Film.h"
@@ -37,7 +38,8 @@ constexpr const char* usage_text =
     "  --state FILE     a state document (root member \"state\"), read over this build's default State\n"
     "  --frames A:B     render frames A to B; '#' in --output (and in --input, when given there)\n"
     "                   becomes the four-digit frame number\n"
-    "  --seed N         start the random curves (film breath, gate weave, damage) from seed N\n"
+    "  --seed N         start the random curves (film breath, gate weave, damage) and the film\n"
+    "                   gate's picks from seed N\n"
     "  --help           this text\n"
     "Exit status: 0 success, 1 an unreadable file, a wrong state document or a failed render,\n"
     "2 a bad command line.\n";
@@ -237,7 +239,11 @@ int run(const options& o) {
 
     const auto state = load_state(o);
     if (!state) return 1;
-    if (o.seed) korvell::seed_time_curve_engine(*o.seed);
+    if (o.seed) {
+        korvell::seed_time_curve_engine(*o.seed);
+        // The gate's pictures and perforation strips are picked at random too.
+        korvell::gate_random_engine().seed(*o.seed);
+    }
     korvell::RandomTimeCurveSet curves;
     {
         // An instance takes the first step of its curves when it is made.

@@ -135,11 +135,13 @@ void BM_transform(benchmark::State& state) {
     });
 }
 
+/// In both texture storages: the floor of every kernel of this program.
 void BM_pass_kernel(benchmark::State& state) {
-    Frames frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const StorageArgument storage(state, 0);
+    Frames frames(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
     PassKernel pass(bench_queue(), frames.source, frames.destination, true, "");
     for (auto _ : state) pass.process();
-    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 16 * 2);
+    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(2) * 16 * 2);
 }
 
 void BM_memcpy(benchmark::State& state) {
@@ -174,7 +176,7 @@ void BM_cv_warpAffine_transform(benchmark::State& state) { run_opencv(state, tra
     ->ArgNames({"width", "height", "in_place"})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 0}) \
         ->Args({3840, 2160, 1})->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_memcpy)->ArgNames({"width", "height"}) FRAME_SIZES;
-BENCHMARK(BM_pass_kernel)->ArgNames({"width", "height"}) FRAME_SIZES;
+BENCHMARK(BM_pass_kernel)->Apply(storages_and_frames);
 BENCHMARK(BM_gate_weave) KERNEL_CASES;
 BENCHMARK(BM_cv_warpAffine_weave)->ArgNames({"width", "height"}) FRAME_SIZES;
 BENCHMARK(BM_transform) KERNEL_CASES;

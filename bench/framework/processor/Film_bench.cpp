@@ -40,7 +40,6 @@ State chain_state(int which) {
         settings.grain_options.include = settings.halation_options.include = settings.bloom_options.include = true;
         settings.grain_options.enabled = settings.halation_options.enabled = settings.bloom_options.enabled = true;
         settings.vignette_options.enabled = true;
-        settings.overscan.enabled = false;
     }
     seed_time_curve_engine(1);
     RandomTimeCurveSet curves;

@@ -31,6 +31,7 @@
 #include "framework/shaders/shared/FilmPrint.h"
 #include "framework/shaders/shared/GateWeave.h"
 #include "framework/shaders/shared/Transformation.h"
+#include "framework/shaders/shared/OverscanParams.h"
 #include "framework/shaders/shared/Overscan.h"
 #include "framework/shaders/shared/Warp.h"
 #include "framework/shaders/shared/FilmCompression.h"

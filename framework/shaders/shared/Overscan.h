@@ -1,11 +1,77 @@
-// The overscan overlays: a gate image laid over the picture like a frame of a film strip, and a
-// picture pasted into a larger frame. Host classes: OverscanOverlayKernel and
-// ViewportOverlayKernel (framework/gate/).
+// The overscan: the gate image composed from the gate cache's pieces, laid over the picture like
+// a frame of a film strip, and a picture pasted into a larger frame. Host classes:
+// OverscanAssembleKernel, OverscanOverlayKernel and ViewportOverlayKernel (framework/gate/).
 #ifndef KORVELL_SHADERS_SHARED_OVERSCAN_H
 #define KORVELL_SHADERS_SHARED_OVERSCAN_H
 
 #include "gpu/kernels/lib.h"
 #include "gpu/kernels/blend.h"
+#include "framework/shaders/shared/OverscanParams.h"
+
+/// `layer` composited over `c` with its alpha scaled by `opacity`.
+float4 overscan_layer(float4 c, float4 layer, float opacity) {
+    layer.w *= opacity;
+    return blend_normal(c, layer);
+}
+
+/// The gate image of a W x H gate from its four border pieces and the two perforation strips,
+/// and beside it the mask: 1 everywhere but under perforation holes. Every read is a nearest
+/// read clamped to the piece's edge, so beyond a piece's own extent its edge texels repeat. The
+/// source is never read. The perforation exposure darkens only colours below mid luma and
+/// brightens every colour.
+__kernel void kernel_korvell_overscan(read_texture2d inTexture, write_texture2d outTexture, read_texture2d gate_left,
+                                      read_texture2d gate_right, read_texture2d gate_top,
+                                      read_texture2d gate_bottom, read_texture2d perforation_left,
+                                      read_texture2d perforation_right, write_texture2d damage_mask,
+                                      global const overscan_params_t* params) {
+    const Texel2d tex = KRVL_TEXEL2D(outTexture);
+    if (!get_texel_boundary(tex)) return;
+    const int2 size = tex.size;
+    const int2 gid = tex.gid;
+    const float opacity = params->opacity;
+    const int left_width = texture_width(gate_left);
+    const int right_width = texture_width(gate_right);
+    const int2 right_size = (int2)(right_width, texture_height(gate_right));
+    const int middle = size.x - right_width - left_width;
+    float4 c = (float4)(0.0f);
+
+    if (gid.x < left_width) c = overscan_layer(c, read_image(gate_left, gid), opacity);
+    const int2 right = gid - size + right_size;
+    if (all(right >= (int2)(0)) && all(right < size)) c = overscan_layer(c, read_image(gate_right, right), opacity);
+    const int2 top = (int2)(gid.x - left_width, gid.y);
+    if (top.x >= 0 && top.x < middle) c = overscan_layer(c, read_image(gate_top, top), opacity);
+    const int2 bottom = (int2)(gid.x - left_width, gid.y - size.y + texture_height(gate_bottom));
+    if (bottom.x >= 0 && bottom.y >= 0 && bottom.x < middle && bottom.y < size.y)
+        c = overscan_layer(c, read_image(gate_bottom, bottom), opacity);
+
+    const float left_opacity = params->perforation.left_opacity;
+    const float right_opacity = params->perforation.right_opacity;
+    float left_mask = 0.0f, right_mask = 0.0f;
+    const int2 left_hole = (int2)(gid.x, gid.y - (int)floor(params->perforation.l_offset.y * (float)size.y));
+    if (all(left_hole >= (int2)(0)) && all(left_hole < size) && left_opacity > 0.0f) {
+        const float4 s = read_image(perforation_left, left_hole);
+        left_mask = s.w;
+        c = overscan_layer(c, s, opacity * left_opacity);
+    }
+    // Mirrored left to right.
+    const float2 r_offset = params->perforation.r_offset;
+    const int2 right_hole = (int2)(texture_width(perforation_right) - (gid.x - (int)(r_offset.x * (float)size.x)),
+                                   gid.y - (int)(r_offset.y * (float)size.y));
+    if (all(right_hole >= (int2)(0)) && all(right_hole < size) && right_opacity > 0.0f) {
+        const float4 s = read_image(perforation_right, right_hole);
+        right_mask = s.w;
+        c = overscan_layer(c, s, opacity * right_opacity);
+    }
+
+    const float exposure = params->perforation.exposure;
+    if (lum(c.xyz) < 0.5f || exposure >= 0.0f) {
+        c.xyz = clamp(c.xyz * exp2(exposure), 0.0f, 1.0f);
+        c = clamp(c, 0.0f, 1.0f);
+    }
+    const float m = clamp(1.0f - (left_mask + right_mask), 0.0f, 1.0f);
+    write_image(damage_mask, (float4)(m, m, m, 1.0f), gid);
+    write_image(outTexture, c, gid);
+}
 
 /// The overlay's top-left corner lies at `offset` (pixels, truncated toward zero). Inside the
 /// overlay the picture shows under it; above and below, the picture continues with rows a whole

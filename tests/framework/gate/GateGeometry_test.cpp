@@ -1,6 +1,8 @@
 #include "framework/gate/GateGeometry.h"
 
+#include "core/states/Ranges.h"
 #include "framework/gate/GateRepository.h"
+#include "tests/framework/gate/SyntheticGate.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,81 @@ TEST(GateGeometry, ScaleAndZoomFactorsFollowTheSettings) {
     EXPECT_FLOAT_EQ(overscan_zoom_factor(d, overscan, frame, desc), closest);
     overscan.lens_zoom.value = 75.0f;
     EXPECT_FLOAT_EQ(overscan_zoom_factor(d, overscan, frame, desc), 1.0f + (closest - 1.0f) * 0.25f);
+}
+
+// The picture's place in the gate against the host computation of the same steps: the window
+// centre's offset, its horizontal part mirrored by a flip and faded out by the gate scale, and
+// the user's offsets, exchanged for horizontal film.
+TEST(GateGeometry, PlacementInTheGate) {
+    const auto& d = gate("film_gates_academy_super_35mm_137");
+    const math::float2 centre = gate_window_center(d);
+    const math::float2 window = gate_window_size(d);
+    const float dx = centre[0] - 0.5f, dy = centre[1] - 0.5f;
+    const TextureDesc window_desc =
+        desc_of(static_cast<std::uint64_t>(window[0]), static_cast<std::uint64_t>(window[1]));
+    struct placement_case {
+        const char* name;
+        std::uint64_t width, height;
+        float scale, offset_x, offset_y;
+        bool flip;
+        std::int32_t orientation;
+        float weight;
+        float shift_x, shift_y;
+    };
+    const placement_case cases[] = {
+        {"defaults", 1920, 1080, 0.0f, 0.0f, 0.0f, false, 0, 1.0f, dx, dy},
+        {"flip mirrors the horizontal part only", 1920, 1080, 0.0f, 0.0f, 0.0f, true, 0, 1.0f, -dx, dy},
+        {"largest gate scale leaves the user's offset", 1920, 1080, 100.0f, 10.0f, 0.0f, false, 0, 0.0f, 0.05f, dy},
+        {"half the gate scale fades half", 1920, 1080, 50.0f, 0.0f, 0.0f, false, 0, 0.5f, 0.5f * dx, dy},
+        {"user offsets add and are not mirrored", 1920, 1080, 0.0f, -10.0f, 20.0f, true, 0, 1.0f, -dx - 0.05f,
+         dy + 0.1f},
+        {"horizontal film exchanges the user's offsets", 1080, 1920, 0.0f, -10.0f, 20.0f, false, 1, 1.0f,
+         dx + 0.1f, dy - 0.05f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        states::Overscan overscan;
+        overscan.scale.value = c.scale;
+        overscan.offset_x.value = c.offset_x;
+        overscan.offset_y.value = c.offset_y;
+        overscan.flip = c.flip;
+        overscan.film_orientation = c.orientation;
+        const TextureDesc picture = desc_of(c.width, c.height);
+        const auto p = place_in_gate(d, overscan, picture);
+        const float fit = overscan_fit_scale(d, {c.width, c.height}, window_desc);
+        ASSERT_GT(fit, 1.0f);
+        EXPECT_EQ(p.fit, fit);
+        EXPECT_FLOAT_EQ(p.gate_scale, 1.0f + (fit - 1.0f) * c.scale / 100.0f);
+        EXPECT_EQ(p.zoom, 1.0f);
+        EXPECT_NEAR(p.shift_x, c.shift_x, 1e-6f);
+        EXPECT_NEAR(p.shift_y, c.shift_y, 1e-6f);
+        EXPECT_NEAR(p.shift_x - p.offset_x, (c.flip ? -dx : dx) * c.weight, 1e-6f);
+    }
+
+    // The lens zoom at its minimum: the fit of the picture into the window, not the other way.
+    states::Overscan zoomed;
+    zoomed.lens_zoom.value = zoomed.lens_zoom.min;
+    const float into_window = overscan_fit_scale(
+        d, {static_cast<std::uint64_t>(window[0]), static_cast<std::uint64_t>(window[1])}, desc_of(1920, 1080));
+    EXPECT_FLOAT_EQ(place_in_gate(d, zoomed, desc_of(1920, 1080)).zoom, std::min(into_window, 1.0f / into_window));
+}
+
+// A window centred in its scan that covers the picture exactly has a fit of 1: no gate scale to
+// fade the window's offset over, so the shift stays whole (a number, not 0 / 0).
+TEST(GateGeometry, AFitOfOneKeepsTheShiftWhole) {
+    const test::SyntheticGate centred;
+    const auto& d = *centred.definition();
+    ASSERT_EQ(gate_window_center(d)[0], 0.5f);
+    states::Overscan overscan;
+    overscan.scale.value = 50.0f;
+    overscan.offset_x.value = 10.0f;
+    overscan.offset_y.value = -20.0f;
+    // The 56 x 40 window covers a 56 x 32 picture at its own size.
+    const auto p = place_in_gate(d, overscan, desc_of(56, 32));
+    EXPECT_EQ(p.fit, 1.0f);
+    EXPECT_EQ(p.gate_scale, 1.0f);
+    EXPECT_EQ(p.shift_x, interpolate_range(overscan.offset_x));
+    EXPECT_EQ(p.shift_y, interpolate_range(overscan.offset_y));
 }
 
 TEST(GateGeometry, FittingGatePicturesToAFrame) {

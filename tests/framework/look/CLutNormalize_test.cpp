@@ -67,5 +67,19 @@ TEST_F(FilmNormalizeKernelTest, BothDirectionsMatchTheHostCurves) {
     }
 }
 
+/// Every pixel reads only itself: in place on one texture the kernel gives what it gives into
+/// another texture (the film processor runs it so).
+TEST_F(FilmNormalizeKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
+    const auto pixels = test::profile_ramp(-0.2f, 1.3f);
+    for (const bool direction : {false, true}) {
+        SCOPED_TRACE(direction);
+        const auto want = run(pixels, direction);
+        FilmNormalizeKernel kernel(queue(), nullptr, nullptr, direction, false, "");
+        const auto one = test::upload(queue(), 64, 4, pixels);
+        kernel.process_textures(one, one);
+        EXPECT_EQ(test::download(one), want);
+    }
+}
+
 } // namespace
 } // namespace korvell

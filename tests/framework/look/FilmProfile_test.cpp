@@ -257,5 +257,24 @@ TEST_F(FilmProfileKernelTest, DeepTransformMixesTheClampedLookupWithTheInput) {
     });
 }
 
+/// Every pixel reads only itself: in place on one texture the film and the print profile give
+/// what they give into another texture (the film processor runs them so).
+TEST_F(FilmProfileKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
+    const auto pixels = test::profile_ramp(-0.2f, 1.2f);
+    State state = film_state(files.film(0), {0.8f, 0.6f, true, 0.7f, true});
+    state.print_options.print_media = record(files.film(0), {0.9f, -0.4f});
+    const std::vector<std::pair<const char*, std::shared_ptr<Kernel>>> kernels = {
+        {"film profile", std::make_shared<FilmProfileKernel>(queue(), state, nullptr, nullptr, false, "")},
+        {"print profile", std::make_shared<FilmPrintProfileKernel>(queue(), state, nullptr, nullptr, false, "")}};
+    for (const auto& [name, kernel] : kernels) {
+        SCOPED_TRACE(name);
+        const auto want = run(*kernel, pixels);
+        ASSERT_NE(want, pixels);
+        const auto one = test::upload(queue(), 64, 4, pixels);
+        kernel->process_textures(one, one);
+        EXPECT_EQ(download(one), want);
+    }
+}
+
 } // namespace
 } // namespace korvell

@@ -1,5 +1,6 @@
 #include "framework/processor/Base.h"
 
+#include "framework/gate/OverscanKernel.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/CLutNormalize.h"
 #include "framework/look/CameraProfile.h"
@@ -7,11 +8,13 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/FilmCompression.h"
 #include "framework/look/FilmExpandKernel.h"
+#include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/FilmProfile.h"
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
+#include "framework/look/ScanGrainKernel.h"
 #include "framework/look/SourceBoost.h"
 #include "framework/look/StreamTransform.h"
 #include "framework/look/VignetteKernel.h"
@@ -20,6 +23,7 @@
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
+#include "tests/framework/processor/ChainSteps.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 
@@ -84,7 +88,7 @@ protected:
         return std::make_shared<Base>(queue(), state, nullptr, nullptr, false, "");
     }
     /// The kernels of a Base by name; empty pointers for those it did not make.
-    static std::vector<std::pair<std::string, std::shared_ptr<Kernel>>> members(const Base& base) {
+    static test::named_kernels members(const Base& base) {
         return {{"input transform", base.input_transform()},
                 {"source boost", base.source_boost_kernel()},
                 {"camera profile", base.camera_profile_kernel()},
@@ -95,6 +99,9 @@ protected:
                 {"halation", base.halation_kernel()},
                 {"bloom", base.bloom_kernel()},
                 {"vignette", base.vignette_kernel()},
+                {"overscan", base.overscan_kernel()},
+                {"film grain", base.film_grain_kernel()},
+                {"scan grain", base.scan_grain_kernel()},
                 {"film print", base.film_print_kernel()},
                 {"film normalize", base.film_normalize_kernel()},
                 {"film profile", base.film_profile_kernel()},
@@ -105,54 +112,32 @@ protected:
                 {"saturation", base.film_saturation_kernel()},
                 {"output transform", base.output_transform()}};
     }
-    /// The chain's steps by name, in chain order.
-    static std::vector<std::string> steps(const Base& base) {
-        std::vector<std::string> named(base.size(), "?");
-        for (const auto& [name, kernel] : members(base)) {
-            if (!kernel) continue;
-            const int index = base.index_of(kernel);
-            EXPECT_GE(index, 0) << name << " is made but not in the chain";
-            if (index >= 0) named[static_cast<std::size_t>(index)] = name;
-        }
-        return named;
-    }
-    /// The names of the steps that are on, in chain order.
-    static std::vector<std::string> enabled_steps(const Base& base) {
-        std::vector<std::string> on;
-        const auto named = steps(base);
-        for (std::size_t i = 0; i < named.size(); ++i)
-            if (base.is_enabled(static_cast<int>(i))) on.push_back(named[i]);
-        return on;
-    }
+    static test::step_names steps(const Base& base) { return test::chain_steps(base, members(base)); }
+    static test::step_names enabled_steps(const Base& base) { return test::enabled_chain_steps(base, members(base)); }
     template <typename K>
     static bool enabled(const Base& base, const std::shared_ptr<K>& kernel) {
         return base.is_enabled(base.index_of(kernel));
     }
 };
 
-using names = std::vector<std::string>;
+using names = test::step_names;
 
 TEST_F(BaseTest, ThisBuildsStateGivesItsStepsInChainOrderWithTheirFlags) {
     const auto base = make(processor::build_state());
     base->update(processor::build_state());
     EXPECT_EQ(base->get_name(), "Base Filter");
-    // The overscan and film-damage steps join these when their kernels land (after the vignette
-    // and after the colour head).
-    EXPECT_EQ(steps(*base), (names{"input transform", "vignette", "film print", "colour head", "saturation",
-                                   "output transform"}));
+    // The film-damage step joins these when its kernel lands (after the colour head).
+    EXPECT_EQ(steps(*base), (names{"input transform", "vignette", "overscan", "film print", "colour head",
+                                   "saturation", "output transform"}));
     // Overscan is on by default: the chain's vignette is off (its switch defaults to off anyway);
     // film breath needs the working form and switches on the print, colour head and saturation.
-    EXPECT_EQ(enabled_steps(*base),
-              (names{"input transform", "film print", "colour head", "saturation", "output transform"}));
+    EXPECT_EQ(enabled_steps(*base), (names{"input transform", "overscan", "film print", "colour head", "saturation",
+                                           "output transform"}));
 }
 
 TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
-    struct row {
-        const char* name;
-        std::function<void(State&)> present;
-        names steps;
-    };
-    const row rows[] = {
+    test::expect_compositions(
+        {
         {"none", [](State&) {}, {}},
         {"the camera record alone: the two transforms", [](State& s) { s.input.camera.include = true; },
          {"input transform", "output transform"}},
@@ -170,6 +155,8 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
         {"halation alone", [](State& s) { s.halation_options.include = true; }, {"halation"}},
         {"bloom alone", [](State& s) { s.bloom_options.include = true; }, {"bloom"}},
         {"vignette", [](State& s) { s.vignette_options.include = true; }, {"vignette"}},
+        {"overscan", [](State& s) { s.overscan.include = true; }, {"overscan"}},
+        {"grain: both grain kernels", [](State& s) { s.grain_options.include = true; }, {"film grain", "scan grain"}},
         {"print: print and saturation", [](State& s) { s.print_options.include = true; }, {"film print", "saturation"}},
         {"print media without the print", [](State& s) { s.print_options.print_media.include = true; }, {}},
         {"print with its media", [](State& s) { s.print_options.include = s.print_options.print_media.include = true; },
@@ -186,24 +173,20 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
              s.halation_options.include = s.bloom_options.include = s.vignette_options.include = true;
              s.print_options.include = s.print_options.print_media.include = s.film.include = true;
              s.expand.include = s.print_options.color_head.include = s.film_breath.include = true;
+             s.grain_options.include = s.overscan.include = true;
          },
          {"input transform", "source boost", "camera profile", "CA reduction", "white balance", "film compression",
-          "mixer", "vignette", "film print", "film normalize", "film profile", "print profile", "Cineon print log",
-          "expand", "colour head", "saturation", "output transform"}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        State state = test::no_tools_state();
-        r.present(state);
-        EXPECT_EQ(steps(*make(state)), r.steps);
-    }
+          "mixer", "vignette", "overscan", "film grain", "scan grain", "film print", "film normalize", "film profile",
+          "print profile", "Cineon print log", "expand", "colour head", "saturation", "output transform"}},
+        },
+        [&](const State& state) { return steps(*make(state)); });
 }
 
 /// Every tool's switch, one at a time, over a Base that has every wired kernel.
 TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
     State everything = processor::build_state();
     everything.input.include = everything.film_compression.include = everything.expand.include = true;
-    everything.halation_options.include = true;
+    everything.halation_options.include = everything.grain_options.include = true;
     everything.film.include = everything.print_options.print_media.include = true;
     const State off = test::all_effects_off(everything);
     struct row {
@@ -232,12 +215,28 @@ TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
          {"input transform", "halation", "output transform"}},
         {"vignette", [](State& s) { s.vignette_options.enabled = true; },
          {"input transform", "vignette", "output transform"}},
-        {"vignette under overscan",
+        {"vignette under overscan: the overscan kernel runs the vignette",
          [](State& s) {
              s.vignette_options.enabled = true;
              s.overscan.enabled = true;
          },
+         {"input transform", "overscan", "output transform"}},
+        {"overscan (no working form needed)", [](State& s) { s.overscan.enabled = true; }, {"overscan"}},
+        {"film grain", [](State& s) { s.grain_options.enabled = true; },
+         {"input transform", "film grain", "output transform"}},
+        {"scan grain",
+         [](State& s) {
+             s.grain_options.enabled = true;
+             s.grain_options.type = 1;
+         },
+         {"input transform", "scan grain", "output transform"}},
+        {"grain of an unknown type: neither grain kernel",
+         [](State& s) {
+             s.grain_options.enabled = true;
+             s.grain_options.type = 2;
+         },
          {"input transform", "output transform"}},
+        {"film grain type, grain off", [](State& s) { s.grain_options.type = 0; }, {}},
         {"print: print, normalize (the film profile asks for it) and saturation",
          [](State& s) { s.print_options.enabled = true; },
          {"input transform", "film print", "film normalize", "saturation", "output transform"}},
@@ -280,12 +279,21 @@ TEST_F(BaseTest, StepsAddedOffAndTheMixerThatKeepsItsFlag) {
     State state = processor::build_state();
     state.print_options.print_media.include = true;
     state.halation_options.include = state.bloom_options.include = true;
+    state.grain_options.include = true;
     const auto base = make(state);
-    // Before any update: the colour head and the Cineon print log are off, the rest on.
+    // Before any update: the colour head and the Cineon print log are off, the grain kernel of
+    // the grain's type on and the other off, the rest on.
     EXPECT_FALSE(enabled(*base, base->color_head_kernel()));
     EXPECT_FALSE(enabled(*base, base->cineon_print_log_transform()));
+    EXPECT_TRUE(enabled(*base, base->film_grain_kernel()));
+    EXPECT_FALSE(enabled(*base, base->scan_grain_kernel()));
     EXPECT_TRUE(enabled(*base, base->film_saturation_kernel()));
     EXPECT_TRUE(enabled(*base, base->halation_bloom_mixer()));
+    State scan = state;
+    scan.grain_options.type = 1;
+    const auto scan_base = make(scan);
+    EXPECT_FALSE(enabled(*scan_base, scan_base->film_grain_kernel()));
+    EXPECT_TRUE(enabled(*scan_base, scan_base->scan_grain_kernel()));
     // Halation and bloom both off: the mixer keeps the flag it has.
     state = test::all_effects_off(state);
     base->update(state);
@@ -300,13 +308,17 @@ TEST_F(BaseTest, StepsAddedOffAndTheMixerThatKeepsItsFlag) {
 
 TEST_F(BaseTest, UpdateHandsTheStateToTheKernels) {
     State state = processor::build_state();
-    state.vignette_options.include = true;
+    state.vignette_options.include = state.grain_options.include = true;
     const auto base = make(state);
     state.print_options.exposure = 0.25f;
     state.vignette_options.exposure.value = -1.0f;
     state.film_breath.enabled = false;
+    state.grain_options.type = 1;
+    state.grain_options.amount.value = 77.0f;
     base->update(state);
     EXPECT_EQ(base->vignette_kernel()->get_state().vignette_options, state.vignette_options);
+    EXPECT_EQ(base->film_grain_kernel()->get_state().grain_options, state.grain_options);
+    EXPECT_EQ(base->scan_grain_kernel()->get_state().grain_options, state.grain_options);
     EXPECT_EQ(base->film_print_kernel()->get_state().print_options.exposure, 0.25f);
     EXPECT_FALSE(base->film_print_kernel()->get_state().film_breath.enabled);
 }
@@ -316,26 +328,85 @@ TEST_F(BaseTest, TheAuxTextureReachesTheMaskedKernelsOnlyWhileOverscanIsOff) {
     for (const bool both : {false, true}) {
         SCOPED_TRACE(both ? "mixer" : "halation and bloom apart");
         State state = processor::build_state();
-        state.vignette_options.include = state.halation_options.include = true;
+        state.vignette_options.include = state.halation_options.include = state.grain_options.include = true;
         state.bloom_options.include = both;
         state.halation_options.enabled = true;
         const auto base = make(state);
         base->set_aux_texture(aux);
         EXPECT_EQ(base->get_aux_texture(), aux);
         const std::vector<std::shared_ptr<Kernel>> masked = {
-            base->vignette_kernel(), both ? std::shared_ptr<Kernel>(base->halation_bloom_mixer())
-                                          : std::shared_ptr<Kernel>(base->halation_kernel())};
+            base->vignette_kernel(), base->film_grain_kernel(),
+            both ? std::shared_ptr<Kernel>(base->halation_bloom_mixer())
+                 : std::shared_ptr<Kernel>(base->halation_kernel())};
         state.overscan.enabled = true;
         base->update(state);
         for (const auto& kernel : masked) EXPECT_EQ(kernel->get_aux_texture(), nullptr) << kernel->get_name();
         state.overscan.enabled = false;
         base->update(state);
         for (const auto& kernel : masked) EXPECT_EQ(kernel->get_aux_texture(), aux) << kernel->get_name();
+        // The scan grain takes none.
+        EXPECT_EQ(base->scan_grain_kernel()->get_aux_texture(), nullptr);
         // Back under overscan each keeps what it had.
         state.overscan.enabled = true;
         base->update(state);
         for (const auto& kernel : masked) EXPECT_EQ(kernel->get_aux_texture(), aux) << kernel->get_name();
     }
+}
+
+/// The masks the listened kernels hold, by name; the step-7 kernel is whichever exists.
+std::vector<std::pair<std::string, std::shared_ptr<TextureHolder>>> held_masks(const Base& base) {
+    std::shared_ptr<TextureHolder> glow;
+    if (base.halation_bloom_mixer()) glow = base.halation_bloom_mixer()->overscan_mask();
+    if (base.halation_kernel()) glow = base.halation_kernel()->overscan_mask();
+    if (base.bloom_kernel()) glow = base.bloom_kernel()->overscan_mask();
+    return {{"halation and bloom", glow},
+            {"film grain", base.film_grain_kernel()->overscan_mask},
+            {"colour head", base.color_head_kernel()->overscan_mask}};
+}
+
+/// Each listener hands the overscan kernel's current mask to one kernel: the halation-bloom step,
+/// film grain and colour head, in that order. The scan grain and the vignette get none.
+TEST_F(BaseTest, TheOverscanListenersHandTheGateMaskOnInTheirOrder) {
+    struct row {
+        const char* name;
+        bool halation, bloom;
+    };
+    for (const row& r : {row{"mixer", true, true}, row{"halation", true, false}, row{"bloom", false, true}}) {
+        SCOPED_TRACE(r.name);
+        State state = processor::build_state();
+        state.halation_options.include = r.halation;
+        state.bloom_options.include = r.bloom;
+        state.grain_options.include = true;
+        const auto base = make(state);
+        auto& listeners = base->overscan_kernel()->get_overscan_listeners();
+        ASSERT_EQ(listeners.size(), 3u);
+        const auto mask = TextureHolder::Make(queue(), desc_2d(4, 4));
+        base->overscan_kernel()->set_overscan_mask(mask);
+        for (std::size_t called = 0; called < listeners.size(); ++called) {
+            listeners[called]();
+            const auto held = held_masks(*base);
+            for (std::size_t k = 0; k < held.size(); ++k)
+                EXPECT_EQ(held[k].second == mask, k <= called) << held[k].first << " after listener " << called;
+        }
+        // A later mask replaces the earlier one.
+        base->overscan_kernel()->set_overscan_mask(nullptr);
+        for (const auto& listener : listeners) listener();
+        for (const auto& [name, held] : held_masks(*base)) EXPECT_EQ(held, nullptr) << name;
+    }
+}
+
+/// The listeners hold their kernels weakly: an overscan kernel that outlives its Base calls them
+/// harmlessly and keeps none of the other kernels alive.
+TEST_F(BaseTest, AnOverscanKernelOutlivingItsBaseKeepsNoOtherKernel) {
+    State state = processor::build_state();
+    state.grain_options.include = true;
+    auto base = make(state);
+    const auto overscan = base->overscan_kernel();
+    const std::weak_ptr<FilmGrainKernel> grain = base->film_grain_kernel();
+    base.reset();
+    EXPECT_TRUE(grain.expired());
+    overscan->set_overscan_mask(TextureHolder::Make(queue(), desc_2d(4, 4)));
+    for (const auto& listener : overscan->get_overscan_listeners()) listener();
 }
 
 TEST_F(BaseTest, ConversionIsNeededForWorkingFormToolsOrAnotherInputSpace) {
@@ -399,56 +470,91 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
 
 /// The chain runs its steps in order, and in place gives what separate textures give: the steps
 /// that read only their own pixel do so on the one texture, those that read other pixels (CA
-/// reduction, the halation-bloom mixer) from a copy.
+/// reduction, the halation-bloom mixer, the overscan, the grains' softening) from a copy. Under
+/// overscan the film grain and the colour head take the gate mask of the same run.
 TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
-    const State state = visible_look(processor::build_state());
-    const auto pixels = test::hdr_frame(width, height);
+    struct row {
+        const char* name;
+        int grain_type;
+        bool overscan;
+        std::size_t width, height;
+    };
+    // The gate needs a frame large enough to cut its pictures.
+    for (const row& r : {row{"film grain, vignette", 0, false, width, height},
+                         row{"scan grain, vignette", 1, false, width, height},
+                         row{"film grain under overscan", 0, true, 320, 180}}) {
+        SCOPED_TRACE(r.name);
+        State state = visible_look(processor::build_state());
+        state.grain_options.include = state.grain_options.enabled = true;
+        state.grain_options.type = r.grain_type;
+        state.overscan.enabled = r.overscan;
+        // A canvas twice the frame keeps the grain field small.
+        state.grain_options.canvas_size = {2.0f * r.width, 2.0f * r.height};
+        const auto pixels = test::hdr_frame(r.width, r.height);
 
-    struct step {
-        std::shared_ptr<Kernel> kernel;
-        bool changes;
-    };
-    const auto transform = [&](int direction) {
-        return std::make_shared<StreamTransform>(queue(), nullptr, nullptr, state.input.space, direction, 1.0f, false,
-                                                 "");
-    };
-    // The enabled steps by hand in chain order, each into a texture of its own. The camera profile
-    // is off (the input space is no camera), the transforms of the default space copy.
-    const std::vector<step> by_hand = {
-        {transform(1), false},
-        {std::make_shared<SourceBoost>(queue(), state, nullptr, nullptr, false, ""), true},
-        // Fringes need coloured edges, which the test frame may not have.
-        {std::make_shared<CAReductionKernel>(queue(), state, nullptr, nullptr, false, ""), false},
-        {std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
-        {transform(0), false}};
-    auto current = upload(queue(), width, height, pixels);
-    auto previous = download(current);
-    for (const auto& s : by_hand) {
-        const auto next = TextureHolder::Make(queue(), desc_2d(width, height));
-        s.kernel->process_textures(current, next);
-        const auto now = download(next);
-        if (s.changes) {
-            ASSERT_NE(now, previous) << s.kernel->get_name() << " changed nothing";
+        struct step {
+            std::shared_ptr<Kernel> kernel;
+            bool changes;
+        };
+        const auto transform = [&](int direction) {
+            return std::make_shared<StreamTransform>(queue(), nullptr, nullptr, state.input.space, direction, 1.0f,
+                                                     false, "");
+        };
+        const auto film_grain = std::make_shared<FilmGrainKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto color_head = std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto overscan = std::make_shared<OverscanKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto grain = r.grain_type == 0
+                               ? std::shared_ptr<Kernel>(film_grain)
+                               : std::make_shared<ScanGrainKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto vignette_or_overscan =
+            r.overscan ? std::shared_ptr<Kernel>(overscan)
+                       : std::make_shared<VignetteKernel>(queue(), state, nullptr, nullptr, false, "");
+        // The enabled steps by hand in chain order, each into a texture of its own. The camera
+        // profile is off (the input space is no camera), the transforms of the default space copy.
+        const std::vector<step> by_hand = {
+            {transform(StreamTransform::inverse), false},
+            {std::make_shared<SourceBoost>(queue(), state, nullptr, nullptr, false, ""), true},
+            // Fringes need coloured edges, which the test frame may not have.
+            {std::make_shared<CAReductionKernel>(queue(), state, nullptr, nullptr, false, ""), false},
+            {std::make_shared<WBKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<FilmCompression>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<HalationBloomMixer>(queue(), state, nullptr, nullptr, false, ""), true},
+            {vignette_or_overscan, true},
+            {grain, true},
+            {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {color_head, true},
+            {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
+            {transform(StreamTransform::forward), false}};
+        test::seed_chain_randomness();
+        auto current = upload(queue(), r.width, r.height, pixels);
+        auto previous = download(current);
+        for (const auto& s : by_hand) {
+            const auto next = TextureHolder::Make(queue(), desc_2d(r.width, r.height));
+            s.kernel->process_textures(current, next);
+            if (s.kernel == overscan) {
+                ASSERT_TRUE(overscan->get_overscan_mask()) << "the gate made no mask";
+                film_grain->assign_overscan_mask(overscan->get_overscan_mask());
+                color_head->overscan_mask = overscan->get_overscan_mask();
+            }
+            const auto now = download(next);
+            if (s.changes) {
+                ASSERT_NE(now, previous) << s.kernel->get_name() << " changed nothing";
+            }
+            previous = now;
+            current = next;
         }
-        previous = now;
-        current = next;
+        test::expect_every_way_gives(
+            queue(),
+            [&] {
+                const auto base = make(state);
+                base->update(state);
+                EXPECT_EQ(enabled_steps(*base).size(), by_hand.size());
+                test::seed_chain_randomness();
+                return base;
+            },
+            r.width, r.height, pixels, previous, 1e-6f);
     }
-    test::expect_every_way_gives(
-        queue(),
-        [&] {
-            const auto base = make(state);
-            base->update(state);
-            EXPECT_EQ(enabled_steps(*base).size(), by_hand.size());
-            return base;
-        },
-        width, height, pixels, previous, 1e-6f);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 // States and frames shared by the tests of the film processor and its two chains.
 
+#include "core/GateRandomEngine.h"
 #include "core/State.h"
+#include "framework/gate/gates_cache.h"
+#include "framework/look/GrainTimer.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korvell::test {
@@ -79,6 +83,15 @@ inline std::vector<float> hdr_frame(std::size_t width, std::size_t height) {
         }
     pixels[((height / 2) * width + width / 2) * 4] = 1000.0f;
     return pixels;
+}
+
+/// Starts the grain engines and the gate picks from `seed` and forgets the gate variants in use,
+/// so that a run of a chain with grain or a film gate can be repeated.
+inline void seed_chain_randomness(std::uint32_t seed = 26) {
+    film_grain_timer().seed(seed);
+    scan_grain_timer().seed(seed);
+    gate_random_engine().seed(seed);
+    gates_cache_instance().reset();
 }
 
 } // namespace korvell::test

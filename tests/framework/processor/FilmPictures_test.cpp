@@ -58,7 +58,6 @@ State heavy_chain() {
     state.bloom_options.enabled = true;
     state.vignette_options.include = true;
     state.vignette_options.enabled = true;
-    state.overscan.enabled = false;
     state.print_options.exposure = 0.3f;
     state.print_options.tonal_contrast.value = 25.0f;
     state.gate_weave.translate_curve_x.impact.value = 100.0f;

@@ -1,5 +1,6 @@
 #include "framework/processor/Film.h"
 
+#include "framework/gate/OverscanKernel.h"
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/OutputBlendKernel.h"
 #include "framework/processor/Base.h"
@@ -157,14 +158,18 @@ TEST_F(FilmTest, ADestinationOfAnotherSizeIsFilledThroughTheFinalCopy) {
 TEST_F(FilmTest, TheDefaultChainInPlaceMatchesTheChainsRunWithSeparateTextures) {
     const State state = frame_state();
     ASSERT_NE(state.gate_weave.translate_x, 0.0f);
+    // Large enough for the film gate's pictures.
+    constexpr std::size_t width = 320, height = 180;
     const auto pixels = test::hdr_frame(width, height);
 
+    test::seed_chain_randomness();
     const auto film = make(state);
     film->set_source(upload(queue(), width, height, pixels));
     const auto destination = test::filled_texture(queue(), width, height, -1.0f);
     film->set_destination(destination);
     film->process_default();
     const auto got = download(destination);
+    ASSERT_TRUE(film->base()->overscan_kernel()->get_overscan_mask()) << "the gate made no mask";
 
     const auto source = upload(queue(), width, height, pixels);
     const auto base = std::make_shared<processor::Base>(queue(), state, nullptr, nullptr, false, "");
@@ -173,6 +178,7 @@ TEST_F(FilmTest, TheDefaultChainInPlaceMatchesTheChainsRunWithSeparateTextures) 
     post->update(state);
     const auto middle = TextureHolder::Make(queue(), desc_2d(width, height));
     const auto expected = TextureHolder::Make(queue(), desc_2d(width, height));
+    test::seed_chain_randomness();
     base->process_textures(source, middle, false);
     post->process_textures(middle, expected, false);
     const auto want = download(expected);

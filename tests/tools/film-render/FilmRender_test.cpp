@@ -104,8 +104,13 @@ TEST_F(FilmRender, AStillThroughThisBuildsDefaultChain) {
     EXPECT_EQ(text_of(dir / "err.txt"), "");
 }
 
-TEST_F(FilmRender, TheSeedMakesTheRandomCurvesRepeatable) {
-    const std::string in = " --input " + quoted(dir / "in.exr");
+/// The curves and the film gate's picks: the frame is large enough for the gate's pictures.
+TEST_F(FilmRender, TheSeedMakesTheRandomCurvesAndTheGateRepeatable) {
+    Frame large(320, 180);
+    const auto pixels = test::hdr_frame(320, 180);
+    large.pixels.assign(pixels.begin(), pixels.end());
+    ASSERT_FALSE(write_frame(dir / "large.exr", large));
+    const std::string in = " --input " + quoted(dir / "large.exr");
     ASSERT_EQ(run(in + " --output " + quoted(dir / "a.exr") + " --seed 11", dir), 0);
     ASSERT_EQ(run(in + " --output " + quoted(dir / "b.exr") + " --seed 11", dir), 0);
     ASSERT_EQ(run(in + " --output " + quoted(dir / "c.exr") + " --seed 12", dir), 0);
