@@ -1,5 +1,7 @@
 // The film breath panel through the test host: its page, the State it writes for each
-// parameter and for a preset, and "Disable All Tools".
+// parameter and for a preset, "Disable All Tools", and renders whose level drifts from frame to
+// frame (build/pictures/panels/film_breath.png shows eight of them).
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,29 @@ TEST_F(FilmBreathPanel, DisableAllToolsSwitchesBreathOff) {
     EXPECT_EQ(instance->param_value("filmBreathEnabled"), "false");
     EXPECT_FALSE(plugin().working_state().film_breath.enabled);
     EXPECT_FALSE(state_at(plugin(), 1).film_breath.enabled);
+}
+
+TEST(FilmBreathRender, TheLevelDriftsFromFrameToFrame) {
+    PluginHost t{KORVELL_PLUGIN_MODULE, plugin_bundle};
+    auto instance = still_instance(t, 256, 192);
+    ASSERT_NE(instance, nullptr);
+    const auto still = render_frames(*instance, 3);
+    ASSERT_EQ(still.size(), 3u);
+    for (const auto& frame : still) EXPECT_EQ(mean_level(frame), mean_level(still.front())) << "nothing moves";
+
+    ASSERT_TRUE(set_params(*instance, {{"filmBreathProfileSelector", "custom"},
+                                       {"filmBreathPeriod", "2"},
+                                       {"filmBreathExposure", "100"},
+                                       {"filmBreathContrast", "100"},
+                                       {"filmBreathColor", "100"},
+                                       {"filmBreathEnabled", "true"}}));
+    const auto frames = render_frames(*instance, 12);
+    ASSERT_EQ(frames.size(), 12u);
+    std::vector<double> levels;
+    for (const auto& frame : frames) levels.push_back(mean_level(frame));
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GT(*high - *low, 0.01) << "the level should breathe";
+    write_strip("film_breath", std::vector<ofx::host::Frame>(frames.begin(), frames.begin() + 8));
 }
 
 } // namespace

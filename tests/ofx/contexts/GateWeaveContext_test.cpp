@@ -1,7 +1,14 @@
 // The gate weave panel through the test host: its page, the State it writes for each parameter
-// and for a preset, and "Disable All Tools".
+// and for a preset, "Disable All Tools", and renders that shift a bounded amount from frame to
+// frame (build/pictures/panels/gate_weave.png: the same corner of the unmoved frame and of seven
+// weaving ones, enlarged).
 #include "ofx/contexts/GateWeaveContext.h"
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
+
+#include <opencv2/video/tracking.hpp>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +108,65 @@ TEST(GateWeaveWithoutKeepSize, CustomWeaveDoesNotZoom) {
     State state;
     state.gate_weave.auto_zoom = true;
     EXPECT_FALSE(panel.update_state(state, 0).gate_weave.auto_zoom);
+}
+
+/// How far `frame` lies from `reference`, in pixels, found by aligning the two (the borders,
+/// where black comes in, left out).
+cv::Point2d measured_shift(const cv::Mat& reference, const cv::Mat& frame) {
+    cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+    cv::Mat mask = cv::Mat::zeros(reference.size(), CV_8U);
+    mask(cv::Rect(8, 8, reference.cols - 16, reference.rows - 16)) = 255;
+    cv::findTransformECC(reference, frame, warp, cv::MOTION_TRANSLATION,
+                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-6), mask, 1);
+    return {warp.at<float>(0, 2), warp.at<float>(1, 2)};
+}
+
+TEST(GateWeaveRender, EachFrameShiftsByItsBoundedWeave) {
+    constexpr int width = 384, height = 288;
+    PluginHost t{KORVELL_PLUGIN_MODULE, plugin_bundle};
+    auto instance = still_instance(t, width, height);
+    ASSERT_NE(instance, nullptr);
+    const auto still = render_frames(*instance, 1);
+    ASSERT_EQ(still.size(), 1u);
+
+    // Translation only, without the zoom that hides the borders, at the strongest setting.
+    ASSERT_TRUE(set_params(*instance, {{"gateWeaveProfileSelector", "custom"},
+                                       {"gateWeavePeriod", "2"},
+                                       {"gateWeaveOffset_x", "100"},
+                                       {"gateWeaveOffset_y", "100"},
+                                       {"gateWeaveRotate", "0"},
+                                       {"gateWeaveImpact", "100"},
+                                       {"gateWeaveKeepSize", "false"},
+                                       {"gateWeaveEnabled", "true"}}));
+    std::vector<ofx::host::Frame> frames;
+    std::vector<cv::Point2d> weave; // the frame's offset in pixels, as the State gave it
+    for (int i = 0; i < 12; ++i) {
+        auto frame = render_frames(*instance, 1);
+        ASSERT_EQ(frame.size(), 1u);
+        frames.push_back(std::move(frame.front()));
+        const auto& record = PluginHost::interaction(*instance).working_state().gate_weave;
+        weave.emplace_back(record.translate_x * width, record.translate_y * height);
+    }
+    // A new cycle of the curves starts unmoved.
+    ASSERT_EQ(weave.front(), cv::Point2d(0, 0));
+    const cv::Mat first = luminance(frames.front());
+    double largest = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The strongest weave moves the picture by at most a 400th of the frame on either axis.
+        EXPECT_LE(std::fabs(weave[i].x), width / 400.0);
+        EXPECT_LE(std::fabs(weave[i].y), height / 400.0);
+        const cv::Point2d shift = measured_shift(first, luminance(frames[i]));
+        // Bilinear sampling blurs each frame by its own fraction of a pixel: alignment is good to a tenth.
+        EXPECT_NEAR(std::fabs(shift.x), std::fabs(weave[i].x), 0.1);
+        EXPECT_NEAR(std::fabs(shift.y), std::fabs(weave[i].y), 0.1);
+        largest = std::max({largest, std::fabs(shift.x), std::fabs(shift.y)});
+    }
+    EXPECT_GT(largest, 0.2) << "the frame should weave";
+
+    std::vector<ofx::host::Frame> crops{enlarged_crop(still.front(), 4, 4, 48, 48, 5)};
+    for (std::size_t i = 1; i < 8; ++i) crops.push_back(enlarged_crop(frames[i], 4, 4, 48, 48, 5));
+    write_strip("gate_weave", crops);
 }
 
 } // namespace
