@@ -1,8 +1,11 @@
 // The bloom panel through the test host: its page, the State it writes for each parameter and
 // for a preset, the mask view that follows the enable switch, and "Disable All Tools".
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace korvell::test {
 namespace {
@@ -128,6 +131,36 @@ TEST_F(BloomPanel, DisableAllToolsSwitchesBloomOffAndLeavesTheRest) {
     const State state = state_at(plugin(), 1);
     EXPECT_FALSE(state.bloom_options.enabled);
     EXPECT_FLOAT_EQ(state.bloom_options.falloff.value, 44);
+}
+
+TEST(BloomRender, BrightensAroundHighlightsOnly) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    const int width = 192, height = 108, side = 12;
+    const ofx::host::Frame source = highlight_frame(width, height, side);
+    auto instance = quiet_instance(t, source);
+    ASSERT_NE(instance, nullptr);
+    const ofx::host::Frame off = render_still(*instance);
+    ASSERT_TRUE(set_params(*instance, {{"bloomCorrectionEnabled", "true"}, {"bloomImpact", "100"}}));
+    const ofx::host::Frame on = render_still(*instance);
+    ASSERT_FALSE(off.pixels.empty());
+    ASSERT_FALSE(on.pixels.empty());
+    write_strip("bloom", {source, off, on});
+    // The green channel stands for all three: the squares and the ground are grey. Gains are
+    // measured against the ground far from both squares, which bloom may lift a little as a whole.
+    const int white = width / 4, grey = 3 * width / 4, middle = height / 2;
+    const auto gain = [&](int cx, double inner, double outer) {
+        return ring_mean(on, 1, cx, middle, inner, outer) - ring_mean(off, 1, cx, middle, inner, outer);
+    };
+    const double edge = side / 2.0;
+    const double ground = gain(width / 2, 0, 4);
+    const double near_white = gain(white, edge, edge + 8) - ground;
+    const double near_grey = gain(grey, edge, edge + 8) - ground;
+    const double farther_white = gain(white, edge + 16, edge + 24) - ground;
+    SCOPED_TRACE(::testing::Message() << "ground " << ground << ", near white " << near_white << ", near grey "
+                                      << near_grey << ", farther from white " << farther_white);
+    EXPECT_GT(near_white, 0.05) << "a glow around the white square";
+    EXPECT_LT(std::fabs(near_grey), 0.2 * near_white) << "the square below the threshold hardly glows";
+    EXPECT_LT(farther_white, 0.5 * near_white) << "the glow falls off with distance";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The grain panel through the test host: its page, the State it writes for each parameter (the
 // hidden ones too) and for a preset, and "Disable All Tools".
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace korvell::test {
 namespace {
@@ -142,6 +145,53 @@ TEST_F(GrainPanel, DisableAllToolsSwitchesGrainOff) {
     ASSERT_EQ(instance->set_param("allDisableButton", ""), kOfxStatReplyDefault);
     EXPECT_EQ(instance->param_value("grainEnabled"), "false");
     EXPECT_FALSE(state_at(plugin(), 1).grain_options.enabled);
+}
+
+/// Mean and variance of the green channel over rows y0..y1-1.
+std::pair<double, double> green_statistics(const ofx::host::Frame& frame, int y0, int y1) {
+    double sum = 0, squares = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const double v = frame.row(y)[x * 4 + 1];
+            sum += v;
+            squares += v * v;
+        }
+    const double count = static_cast<double>(y1 - y0) * frame.width;
+    const double mean = sum / count;
+    return {mean, squares / count - mean * mean};
+}
+
+TEST(GrainRender, AddsVarianceToAFlatGreyAndKeepsItsLevel) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    // The grain field has the canvas's size whatever the frame's: a preset with a small canvas
+    // keeps the render short on a CPU device.
+    states::Grain fine;
+    fine.canvas_size = {384, 192};
+    write_presets<states::Grain>(t, all_panels_bundle, "grain", "film", "fine", {{"fine", "Fine", fine}});
+    // Flat grey over the upper half, a grey ramp over the lower half (for the picture).
+    const int width = 192, height = 96;
+    ofx::host::Frame source(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = source.row(y) + x * 4;
+            p[0] = p[1] = p[2] = y < height / 2 ? 0.35f : static_cast<float>(x) / static_cast<float>(width - 1);
+            p[3] = 1.0f;
+        }
+    auto instance = quiet_instance(t, source);
+    ASSERT_NE(instance, nullptr);
+    const ofx::host::Frame off = render_still(*instance);
+    ASSERT_TRUE(set_params(*instance, {{"grainEnabled", "true"}, {"grainAmount", "60"}}));
+    const ofx::host::Frame on = render_still(*instance);
+    ASSERT_FALSE(off.pixels.empty());
+    ASSERT_FALSE(on.pixels.empty());
+    write_strip("grain", {off, on});
+    const auto [mean_off, variance_off] = green_statistics(off, 0, height / 2);
+    const auto [mean_on, variance_on] = green_statistics(on, 0, height / 2);
+    SCOPED_TRACE(::testing::Message() << "means " << mean_off << " and " << mean_on << ", variances " << variance_off
+                                      << " and " << variance_on);
+    EXPECT_LT(variance_off, 1e-8) << "a flat grey stays flat without grain";
+    EXPECT_GT(variance_on, 1e-5) << "grain adds variance";
+    EXPECT_NEAR(mean_on, mean_off, 0.05) << "about the same level";
 }
 
 } // namespace

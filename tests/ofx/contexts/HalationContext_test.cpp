@@ -2,6 +2,7 @@
 // for a preset, the order of its two thresholds, the mask view that follows the enable switch, and
 // in this process the hidden blue compensation of a build without it.
 #include "ofx/contexts/HalationContext.h"
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,35 @@ TEST(HalationPanelWithoutBlueCompensation, IsHiddenUnreadAndUnsetByPresets) {
     const State state = panel->update_state(given, 0);
     EXPECT_FLOAT_EQ(state.halation_options.blue_compensation.value, 7) << "the given State's value stays";
     EXPECT_FLOAT_EQ(state.halation_options.hue.value, 50) << "the other sliders apply";
+}
+
+TEST(HalationRender, AReddishGlowAroundHighlights) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    // Halation spreads a few pixels of a 1080-row frame: a larger frame and wide diffusions let it
+    // reach past the square's edge.
+    const int width = 384, height = 216, side = 24;
+    const ofx::host::Frame source = highlight_frame(width, height, side);
+    auto instance = quiet_instance(t, source);
+    ASSERT_NE(instance, nullptr);
+    const ofx::host::Frame off = render_still(*instance);
+    ASSERT_TRUE(set_params(*instance, {{"halationEnabled", "true"},
+                                       {"halationOpacity", "100"},
+                                       {"halationDiffusion", "100"},
+                                       {"halationSaveLights", "100"}}));
+    const ofx::host::Frame on = render_still(*instance);
+    ASSERT_FALSE(off.pixels.empty());
+    ASSERT_FALSE(on.pixels.empty());
+    write_strip("halation", {source, off, on});
+    const int white = width / 4, middle = height / 2;
+    const double edge = side / 2.0;
+    const auto gain = [&](int c, int cx) {
+        return ring_mean(on, c, cx, middle, edge, edge + 6) - ring_mean(off, c, cx, middle, edge, edge + 6);
+    };
+    SCOPED_TRACE(::testing::Message() << "red " << gain(0, white) << ", green " << gain(1, white) << ", blue "
+                                      << gain(2, white) << ", red by the grey square " << gain(0, 3 * width / 4));
+    EXPECT_GT(gain(0, white), 0.02) << "the ground around the white square brightens";
+    EXPECT_GT(gain(0, white), 2 * gain(2, white)) << "in red far more than in blue";
+    EXPECT_LT(gain(0, 3 * width / 4), 0.5 * gain(0, white)) << "less around the grey square";
 }
 
 } // namespace
