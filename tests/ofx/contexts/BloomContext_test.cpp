@@ -10,7 +10,7 @@
 namespace korvell::test {
 namespace {
 
-class BloomPanel : public ::testing::Test {
+class BloomPanel : public AllPanelsInstance {
 protected:
     /// An instance over a preset file with preset "halo" (whose values differ from every default,
     /// those without a parameter too), the list's default.
@@ -28,13 +28,9 @@ protected:
         preset.saturation.value = 18;
         preset.impact.value = 19;
         write_presets<states::Bloom>(t, all_panels_bundle, "bloom", "film", "halo", {{"halo", "Halo", preset}});
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
+        AllPanelsInstance::SetUp();
     }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
 
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
     states::Bloom preset;
 };
 

@@ -8,17 +8,7 @@
 namespace korvell::test {
 namespace {
 
-class ColorCheckerPanel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
-    }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
-
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
-};
+class ColorCheckerPanel : public AllPanelsInstance {};
 
 TEST_F(ColorCheckerPanel, Page) {
     EXPECT_EQ(page_children(t, "cc_Group"), (std::vector<std::string>{"cc_Selector", "cc_Enabled"}));

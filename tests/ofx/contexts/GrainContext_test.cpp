@@ -10,7 +10,7 @@
 namespace korvell::test {
 namespace {
 
-class GrainPanel : public ::testing::Test {
+class GrainPanel : public AllPanelsInstance {
 protected:
     /// An instance over a preset file with preset "coarse" (values unlike every default, those
     /// without a parameter too), the list's default.
@@ -31,13 +31,9 @@ protected:
         preset.resolution_type = 1;
         preset.type = 1;
         write_presets<states::Grain>(t, all_panels_bundle, "grain", "film", "coarse", {{"coarse", "Coarse", preset}});
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
+        AllPanelsInstance::SetUp();
     }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
 
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
     states::Grain preset;
 };
 

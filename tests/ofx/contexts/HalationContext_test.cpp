@@ -28,20 +28,16 @@ states::Halation halation_preset() {
     return preset;
 }
 
-class HalationPanel : public ::testing::Test {
+class HalationPanel : public AllPanelsInstance {
 protected:
     /// An instance over a preset file whose first preset, "red" (values unlike every default),
     /// is the default.
     void SetUp() override {
         write_presets<states::Halation>(t, all_panels_bundle, "halation", "film", "", {{"red", "Red", preset}});
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
+        AllPanelsInstance::SetUp();
     }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
 
     const states::Halation preset = halation_preset();
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
 };
 
 TEST_F(HalationPanel, Page) {

@@ -13,17 +13,7 @@
 namespace korvell::test {
 namespace {
 
-class MonitorColorsPanel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
-    }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
-
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
-};
+class MonitorColorsPanel : public AllPanelsInstance {};
 
 TEST_F(MonitorColorsPanel, Page) {
     EXPECT_EQ(page_children(t, "falseColorGroup"),

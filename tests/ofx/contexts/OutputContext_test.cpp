@@ -12,17 +12,7 @@
 namespace korvell::test {
 namespace {
 
-class OutputPanel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        instance = t.instance(position_frame(16, 8));
-        ASSERT_NE(instance, nullptr);
-    }
-    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
-
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
-    std::unique_ptr<ofx::host::Instance> instance;
-};
+class OutputPanel : public AllPanelsInstance {};
 
 TEST_F(OutputPanel, Page) {
     EXPECT_EQ(page_children(t, "outputGroup"), std::vector<std::string>{"outputImpact"});

@@ -209,6 +209,11 @@ const PresetPanel film_damage{
     "FilmDamageContext::update_state: No profile found with id: gone",
 };
 
+/// What preset "b" gives the bloom panel, as defaults and as values alike.
+const std::vector<Number> bloom_b = {
+    {"bloomHighlightsThreshold", 61}, {"bloomFalloff", 62}, {"bloomDetails", 63}, {"bloomDiffusionDepth", 64},
+    {"bloomAmplifyBrightness", 65}, {"bloomLightsMaskLevel", 66}, {"bloomSaturation", 67}, {"bloomImpact", 68}};
+
 const PresetPanel bloom_panel{
     "Bloom",
     "bloomProfileSelector",
@@ -219,15 +224,19 @@ const PresetPanel bloom_panel{
         write_list(t, "bloom", "film", default_id, empty, bloom(90, 20, 30, 40, 50, 60, 70, 80),
                    bloom(61, 62, 63, 64, 65, 66, 67, 68));
     },
-    {{"bloomHighlightsThreshold", 61}, {"bloomFalloff", 62}, {"bloomDetails", 63}, {"bloomDiffusionDepth", 64},
-     {"bloomAmplifyBrightness", 65}, {"bloomLightsMaskLevel", 66}, {"bloomSaturation", 67}, {"bloomImpact", 68}},
-    {{"bloomHighlightsThreshold", 61}, {"bloomFalloff", 62}, {"bloomDetails", 63}, {"bloomDiffusionDepth", 64},
-     {"bloomAmplifyBrightness", 65}, {"bloomLightsMaskLevel", 66}, {"bloomSaturation", 67}, {"bloomImpact", 68}},
+    bloom_b,
+    bloom_b,
     {"bloomFalloff", 37},
     [](const State& s) { return s.bloom_options.falloff.value; },
     "Bloom::selector: No profile repo found: Korvell error: Could not find profile repository: film",
     "Bloom::update_state: No profile found with id: gone",
 };
+
+/// What preset "b" gives the halation panel, as defaults and as values alike.
+const std::vector<Number> halation_b = {
+    {"halationExposureThresholdLow", 11}, {"halationExposureThresholdHigh", 72}, {"halationEdgeBlending", 13},
+    {"halationDiffusion", 14}, {"halationSaveLights", 15}, {"halationPower", 16}, {"halationHue", 17},
+    {"halationDefringe", 18}, {"halationOpacity", 19}};
 
 const PresetPanel halation_panel{
     "Halation",
@@ -239,17 +248,19 @@ const PresetPanel halation_panel{
         write_list(t, "halation", "film", default_id, empty, halation(5, 90, 10, 20, 30, 40, 50, 60, 70),
                    halation(11, 72, 13, 14, 15, 16, 17, 18, 19));
     },
-    {{"halationExposureThresholdLow", 11}, {"halationExposureThresholdHigh", 72}, {"halationEdgeBlending", 13},
-     {"halationDiffusion", 14}, {"halationSaveLights", 15}, {"halationPower", 16}, {"halationHue", 17},
-     {"halationDefringe", 18}, {"halationOpacity", 19}},
-    {{"halationExposureThresholdLow", 11}, {"halationExposureThresholdHigh", 72}, {"halationEdgeBlending", 13},
-     {"halationDiffusion", 14}, {"halationSaveLights", 15}, {"halationPower", 16}, {"halationHue", 17},
-     {"halationDefringe", 18}, {"halationOpacity", 19}},
+    halation_b,
+    halation_b,
     {"halationHue", 37},
     [](const State& s) { return s.halation_options.hue.value; },
     "Halation::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
     "Halation::update_state: No profile found with id: gone",
 };
+
+/// What preset "b" gives the grain panel, as defaults and as values alike.
+const std::vector<Number> grain_b = {
+    {"grainAmount", 31}, {"grainResolutionFactor", 32}, {"grainSizeScale", 3.5}, {"grainShadows", 34},
+    {"grainMidtones", 35}, {"grainHighlights", 36}, {"grainColorAmount", 37}, {"grainResolutionType", 1},
+    {"grainTypeGenerator", 1}};
 
 const PresetPanel grain_panel{
     "Grain",
@@ -261,12 +272,8 @@ const PresetPanel grain_panel{
         write_list(t, "grain", "film", default_id, empty, grain(10, 20, 3, 40, 50, 60, 70, 0, 0),
                    grain(31, 32, 3.5f, 34, 35, 36, 37, 1, 1));
     },
-    {{"grainAmount", 31}, {"grainResolutionFactor", 32}, {"grainSizeScale", 3.5}, {"grainShadows", 34},
-     {"grainMidtones", 35}, {"grainHighlights", 36}, {"grainColorAmount", 37}, {"grainResolutionType", 1},
-     {"grainTypeGenerator", 1}},
-    {{"grainAmount", 31}, {"grainResolutionFactor", 32}, {"grainSizeScale", 3.5}, {"grainShadows", 34},
-     {"grainMidtones", 35}, {"grainHighlights", 36}, {"grainColorAmount", 37}, {"grainResolutionType", 1},
-     {"grainTypeGenerator", 1}},
+    grain_b,
+    grain_b,
     {"grainShadows", 37},
     [](const State& s) { return s.grain_options.shadows.value; },
     "Grain::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
@@ -427,27 +434,6 @@ TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
         {"film damage, no word", 0, "filmDamageEnabled", 0},
         {"amount jitter, no word: the record's on", 0, "filmDamageAmountJitter", 1},
         {"auto zoom is the record's", 0, "gateWeaveKeepSize", 1},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        LocalPanel local;
-        const ofx::ContextSet panels = ofx::ContextSet::Make({0x30d000, r.word2}, nullptr, nullptr);
-        for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.film_breath),
-                                  std::static_pointer_cast<ofx::EffectContext>(panels.gate_weave),
-                                  std::static_pointer_cast<ofx::EffectContext>(panels.film_damage)})
-            panel->define_params(local.descriptor(), OFX::eContextFilter);
-        EXPECT_EQ(local.described(r.param).int_value(kOfxParamPropDefault), r.expected);
-    }
-}
-
-TEST(PresetPanelSwitches, BloomHalationAndGrainDefaultsFollowFeatureWord2) {
-    struct row {
-        const char* name;
-        std::int32_t word2;
-        const char* param;
-        int expected;
-    };
-    const row rows[] = {
         {"bloom bit", 0x800, "bloomCorrectionEnabled", 1},
         {"bloom, this build's word: the record's off", 0x30c080, "bloomCorrectionEnabled", 0},
         {"halation bit", 0x200, "halationEnabled", 1},
@@ -461,8 +447,12 @@ TEST(PresetPanelSwitches, BloomHalationAndGrainDefaultsFollowFeatureWord2) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         LocalPanel local;
-        const ofx::ContextSet panels = ofx::ContextSet::Make({0xF00, r.word2}, nullptr, nullptr);
-        for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.grain),
+        // This build's panels with grain, halation and bloom.
+        const ofx::ContextSet panels = ofx::ContextSet::Make({0x30df00, r.word2}, nullptr, nullptr);
+        for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.film_breath),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.gate_weave),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.film_damage),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.grain),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.halation),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.bloom)})
             panel->define_params(local.descriptor(), OFX::eContextFilter);
