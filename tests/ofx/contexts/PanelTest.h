@@ -337,6 +337,20 @@ inline double number_default(ofx::host::Instance& instance, const std::string& n
     return param.props->int_value(kOfxParamPropDefault);
 }
 
+/// A panel's tests over an instance of the module with every panel. A fixture that writes preset
+/// files writes them in its own SetUp before it calls this one.
+class AllPanelsInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        instance = t.instance(position_frame(16, 8));
+        ASSERT_NE(instance, nullptr);
+    }
+    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
+
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    std::unique_ptr<ofx::host::Instance> instance;
+};
+
 /// The render State after the panels have read their parameters for a frame at `time`.
 inline State state_at(ofx::Interaction& plugin, double time) {
     OFX::RenderArguments args;
