@@ -52,6 +52,10 @@ OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::st
     return params.paramExists(name) ? params.fetchStrChoiceParam(name) : nullptr;
 }
 
+OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name) {
+    return params.paramExists(name) ? params.fetchChoiceParam(name) : nullptr;
+}
+
 namespace {
 template <class Param, class Value>
 void put(Param* param, Value value, bool as_default) {
@@ -64,6 +68,7 @@ void put(Param* param, Value value, bool as_default) {
 void put_value(OFX::IntParam* param, int value, bool as_default) { put(param, value, as_default); }
 void put_value(OFX::DoubleParam* param, double value, bool as_default) { put(param, value, as_default); }
 void put_value(OFX::BooleanParam* param, bool value, bool as_default) { put(param, value, as_default); }
+void put_value(OFX::ChoiceParam* param, int index, bool as_default) { put(param, index, as_default); }
 
 int int_value_at(const OFX::IntParam& param, double time) {
     int value = 0;
@@ -75,6 +80,12 @@ float float_value_at(const OFX::DoubleParam& param, double time) {
     double value = 0;
     param.getValueAtTime(time, value);
     return static_cast<float>(value);
+}
+
+bool bool_value_at(const OFX::BooleanParam& param, double time) {
+    bool value = false;
+    param.getValueAtTime(time, value);
+    return value;
 }
 
 } // namespace korvell::ofx

@@ -8,6 +8,7 @@ struct MappedRange;
 
 namespace OFX {
 class BooleanParam;
+class ChoiceParam;
 class DoubleParam;
 class DoubleParamDescriptor;
 class ImageEffectDescriptor;
@@ -36,16 +37,19 @@ OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name);
 OFX::DoubleParam* fetch_double_param(OFX::ParamSet& params, const std::string& name);
 OFX::BooleanParam* fetch_bool_param(OFX::ParamSet& params, const std::string& name);
 OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::string& name);
+OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name);
 
 /// Sets a parameter's value, or with `as_default` its default (a preset shown in the sliders);
 /// nothing for a null parameter.
 void put_value(OFX::IntParam* param, int value, bool as_default);
 void put_value(OFX::DoubleParam* param, double value, bool as_default);
 void put_value(OFX::BooleanParam* param, bool value, bool as_default);
+void put_value(OFX::ChoiceParam* param, int index, bool as_default);
 
 /// Values at a frame's time, so that animation keys take effect.
 int int_value_at(const OFX::IntParam& param, double time);
 /// Narrowed to the State's float.
 float float_value_at(const OFX::DoubleParam& param, double time);
+bool bool_value_at(const OFX::BooleanParam& param, double time);
 
 } // namespace korvell::ofx

@@ -61,6 +61,15 @@ std::optional<PresetItem<List>> find_preset(const std::string& id, const char* l
     return std::move(*found);
 }
 
+/// Takes a preset's whole record but keeps the record's tool-present flag: that flag is the
+/// instance's mark that the panel exists, which no preset file carries.
+template <class Record>
+void take_preset(Record& record, const Record& preset) {
+    const bool include = record.include;
+    record = preset;
+    record.include = include;
+}
+
 /// Fills the selector anew: "Custom", then every preset that has an id and a name, in the list's
 /// order. The list's default preset, or the first listed one when the default names none of
 /// them, becomes the selector's default, and `set_defaults(record)` gives the panel's sliders

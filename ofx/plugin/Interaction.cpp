@@ -1,15 +1,30 @@
 #include "ofx/plugin/Interaction.h"
 
 #include "framework/processor/FeatureState.h"
+#include "ofx/plugin/HelperPrograms.h"
 #include "ofx/plugin/PluginIdentity.h"
+#include "ofx/support/Log.h"
 #include "ofx/support/Param.h"
 #include "platform/User.h"
+#include "platform/os/BundlePath.h"
 
 namespace korvell::ofx {
 
 namespace {
+
 constexpr const char* precision_param = "precisionComputation";
+
+/// A helper program's failure, for the user: the text is message id and message.
+void report_error(OFX::ImageEffect& effect, const std::string& text) {
+    OFX::Log::print(" *** Interaction: %s", text.c_str());
+    // A host without messages still has the line above; that must not fail the change.
+    try {
+        effect.sendMessage(OFX::Message::eMessageError, text, text);
+    } catch (...) {
+    }
 }
+
+} // namespace
 
 Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user, std::string label,
                          FeatureWords words)
@@ -91,8 +106,14 @@ void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::
     render_state_ = working_state_;
 }
 
-void Interaction::open_lut_generator() {}
+void Interaction::open_lut_generator() {
+    launch_lut_generator(platform::bundle_path(), identity::kernel_library_path, preset_folder(), user_.get(),
+                         working_state_, [this](const std::string& text) { report_error(*this, text); });
+}
 
-void Interaction::open_profile_fetcher() {}
+void Interaction::open_profile_fetcher() {
+    launch_profile_fetcher(platform::bundle_path(), user_.get(), display_name_, words_.word1,
+                           [this](const std::string& text) { report_error(*this, text); });
+}
 
 } // namespace korvell::ofx

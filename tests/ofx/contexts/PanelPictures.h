@@ -9,6 +9,8 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,59 @@ inline std::vector<ofx::host::Frame> render_frames(ofx::host::Instance& instance
         frames.push_back(std::move(result.output));
     }
     return frames;
+}
+
+/// An instance of the module with every panel over `frame`, with what moves from frame to frame or
+/// adds noise (film breath, gate weave, film damage, grain) and the framing (overscan, vignette)
+/// switched off where the module has them, so that only the effect a test switches on changes the
+/// picture.
+inline std::unique_ptr<ofx::host::Instance> quiet_instance(PluginHost& t, const ofx::host::Frame& frame) {
+    auto instance = t.instance(frame);
+    if (!instance) return nullptr;
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled", "grainEnabled",
+                             "overscanEnabled", "vignetteEnabled"})
+        if (instance->effect().params.find(name) && instance->set_param(name, "false") != kOfxStatReplyDefault)
+            return nullptr;
+    return instance;
+}
+
+/// The frame at time 0; an empty frame when the render fails.
+inline ofx::host::Frame render_still(ofx::host::Instance& instance) {
+    auto frames = render_frames(instance, 1);
+    return frames.empty() ? ofx::host::Frame{} : std::move(frames.front());
+}
+
+/// A dark frame (0.05) with two squares of side `side`, centred on the middle row: a white one a
+/// quarter of the way across and a grey one (0.3) three quarters of the way across, so that
+/// the glows of the highlights show beside a square too dark to glow.
+inline ofx::host::Frame highlight_frame(int width, int height, int side) {
+    ofx::host::Frame frame(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = frame.row(y) + x * 4;
+            const auto in_square = [&](int cx) {
+                return std::abs(2 * x - 2 * cx + 1) <= side && std::abs(2 * y - height + 1) <= side;
+            };
+            const float level = in_square(width / 4) ? 1.0f : in_square(3 * width / 4) ? 0.3f : 0.05f;
+            p[0] = p[1] = p[2] = level;
+            p[3] = 1.0f;
+        }
+    return frame;
+}
+
+/// The mean of channel `c` over the pixels whose distance (the larger of the horizontal and the
+/// vertical one) from the pixel centre (cx - 0.5, cy - 0.5) lies in (inner, outer]: a square ring.
+inline double ring_mean(const ofx::host::Frame& frame, int c, int cx, int cy, double inner, double outer) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const double d = std::max(std::abs(x + 0.5 - cx), std::abs(y + 0.5 - cy));
+            if (d <= inner || d > outer) continue;
+            sum += frame.row(y)[x * 4 + c];
+            ++count;
+        }
+    return count ? sum / count : 0.0;
 }
 
 /// The mean of red, green and blue over the frame.

@@ -162,6 +162,24 @@ private:
     std::unique_ptr<Owner> owner_;
 };
 
+/// A descriptor and, once asked for, an instance of it in this process: the two above in one.
+class LocalPanel {
+public:
+    OFX::ImageEffectDescriptor& descriptor() { return described_.desc(); }
+    const PropertySet& described(const std::string& name) const { return described_.props(name); }
+    /// A new instance of what was described, without the parameters named in `left_out`.
+    OFX::ImageEffect& instance(const std::vector<std::string>& left_out = {}) {
+        instance_ = std::make_unique<InProcessInstance>(described_, left_out);
+        return instance_->owner();
+    }
+    /// The instance's parameter, host side.
+    ofx::host::Param& param(const std::string& name) { return instance_->param(name); }
+
+private:
+    InProcessDescriptor described_;
+    std::unique_ptr<InProcessInstance> instance_;
+};
+
 /// The module with every panel, described in the filter context, and one instance over a small
 /// frame, both made on first use (so that a test can fill the user's folder before).
 class PanelTest : public ::testing::Test {
@@ -348,6 +366,20 @@ inline double number_default(ofx::host::Instance& instance, const std::string& n
     if (param.type == kOfxParamTypeDouble) return param.props->double_value(kOfxParamPropDefault);
     return param.props->int_value(kOfxParamPropDefault);
 }
+
+/// A panel's tests over an instance of the module with every panel. A fixture that writes preset
+/// files writes them in its own SetUp before it calls this one.
+class AllPanelsInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        instance = t.instance(position_frame(16, 8));
+        ASSERT_NE(instance, nullptr);
+    }
+    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
+
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    std::unique_ptr<ofx::host::Instance> instance;
+};
 
 /// The render State after the panels have read their parameters for a frame at `time`.
 inline State state_at(ofx::Interaction& plugin, double time) {

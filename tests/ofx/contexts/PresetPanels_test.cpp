@@ -1,6 +1,6 @@
-// The preset selectors of the film breath, gate weave and film damage panels, through the test
-// host: the options a preset file gives, which parameters a preset greys and fills, and what a
-// bundle without presets or a preset it no longer has does to the State and the log.
+// The preset selectors of the film breath, gate weave, film damage, bloom, halation and grain panels,
+// through the test host: the options a preset file gives, which parameters a preset greys and fills,
+// and what a bundle without presets or a preset it no longer has does to the State and the log.
 #include "core/states/DamageTypes.h"
 #include "ofx/contexts/ContextSet.h"
 #include "tests/ofx/contexts/PanelTest.h"
@@ -85,6 +85,50 @@ states::FilmDamage damage(float dust_amount, float dust_scale, float dust_negati
     return record;
 }
 
+states::Bloom bloom(float threshold, float falloff, float details, float diffusion, float amplify, float lights,
+                   float saturation, float impact) {
+    states::Bloom record;
+    record.bloom.thresholds.upper_value = threshold;
+    record.falloff.value = falloff;
+    record.edges_mask.details_radius.value = details;
+    record.bloom.diffusion_amount.value = diffusion;
+    record.bloom.brightness_amplify.value = amplify;
+    record.lights_mask_level.value = lights;
+    record.saturation.value = saturation;
+    record.impact.value = impact;
+    return record;
+}
+
+states::Halation halation(float low, float high, float smoothness, float local, float global, float power, float hue,
+                          float blue, float opacity) {
+    states::Halation record;
+    record.exposure.low.value = low;
+    record.exposure.high.value = high;
+    record.smoothness.value = smoothness;
+    record.local_diffusion.value = local;
+    record.global_diffusion.value = global;
+    record.power.value = power;
+    record.hue.value = hue;
+    record.blue_compensation.value = blue;
+    record.opacity.value = opacity;
+    return record;
+}
+
+states::Grain grain(float amount, float resolution, float size, float shadows, float midtones, float highlights,
+                    float chroma, int film_type, int generator) {
+    states::Grain record;
+    record.amount.value = amount;
+    record.resolution_factor.value = resolution;
+    record.scale.value = size;
+    record.shadows.value = shadows;
+    record.midtones.value = midtones;
+    record.highlights.value = highlights;
+    record.color.value = chroma;
+    record.resolution_type = film_type;
+    record.type = generator;
+    return record;
+}
+
 template <class Record>
 void write_list(const PluginHost& t, const char* list, const char* group, const std::string& default_id, bool empty,
                 const Record& a, const Record& b) {
@@ -163,6 +207,77 @@ const PresetPanel film_damage{
     [](const State& s) { return s.film_damage.get_damage_types().front().scale.value; },
     "FilmDamage::selector: No profile repo found: Korvell error: Could not find profile repository: dirt",
     "FilmDamageContext::update_state: No profile found with id: gone",
+};
+
+/// What preset "b" gives the bloom panel, as defaults and as values alike.
+const std::vector<Number> bloom_b = {
+    {"bloomHighlightsThreshold", 61}, {"bloomFalloff", 62}, {"bloomDetails", 63}, {"bloomDiffusionDepth", 64},
+    {"bloomAmplifyBrightness", 65}, {"bloomLightsMaskLevel", 66}, {"bloomSaturation", 67}, {"bloomImpact", 68}};
+
+const PresetPanel bloom_panel{
+    "Bloom",
+    "bloomProfileSelector",
+    {"bloomHighlightsThreshold", "bloomFalloff", "bloomImpact", "bloomDetails", "bloomDiffusionDepth",
+     "bloomLightsMaskLevel", "bloomSaturation"},
+    {"bloomAmplifyBrightness", "bloomCorrectionEnabled"},
+    [](const PluginHost& t, const std::string& default_id, bool empty) {
+        write_list(t, "bloom", "film", default_id, empty, bloom(90, 20, 30, 40, 50, 60, 70, 80),
+                   bloom(61, 62, 63, 64, 65, 66, 67, 68));
+    },
+    bloom_b,
+    bloom_b,
+    {"bloomFalloff", 37},
+    [](const State& s) { return s.bloom_options.falloff.value; },
+    "Bloom::selector: No profile repo found: Korvell error: Could not find profile repository: film",
+    "Bloom::update_state: No profile found with id: gone",
+};
+
+/// What preset "b" gives the halation panel, as defaults and as values alike.
+const std::vector<Number> halation_b = {
+    {"halationExposureThresholdLow", 11}, {"halationExposureThresholdHigh", 72}, {"halationEdgeBlending", 13},
+    {"halationDiffusion", 14}, {"halationSaveLights", 15}, {"halationPower", 16}, {"halationHue", 17},
+    {"halationDefringe", 18}, {"halationOpacity", 19}};
+
+const PresetPanel halation_panel{
+    "Halation",
+    "halationProfileSelector",
+    {"halationExposureThresholdLow", "halationExposureThresholdHigh", "halationDiffusion", "halationHue",
+     "halationEdgeBlending", "halationSaveLights", "halationOpacity", "halationDefringe"},
+    {"halationPower", "halationEnabled"},
+    [](const PluginHost& t, const std::string& default_id, bool empty) {
+        write_list(t, "halation", "film", default_id, empty, halation(5, 90, 10, 20, 30, 40, 50, 60, 70),
+                   halation(11, 72, 13, 14, 15, 16, 17, 18, 19));
+    },
+    halation_b,
+    halation_b,
+    {"halationHue", 37},
+    [](const State& s) { return s.halation_options.hue.value; },
+    "Halation::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
+    "Halation::update_state: No profile found with id: gone",
+};
+
+/// What preset "b" gives the grain panel, as defaults and as values alike.
+const std::vector<Number> grain_b = {
+    {"grainAmount", 31}, {"grainResolutionFactor", 32}, {"grainSizeScale", 3.5}, {"grainShadows", 34},
+    {"grainMidtones", 35}, {"grainHighlights", 36}, {"grainColorAmount", 37}, {"grainResolutionType", 1},
+    {"grainTypeGenerator", 1}};
+
+const PresetPanel grain_panel{
+    "Grain",
+    "grainProfileSelector",
+    {"grainResolutionFactor", "grainSizeScale", "grainShadows", "grainMidtones", "grainHighlights",
+     "grainColorAmount", "grainResolutionType", "grainTypeGenerator"},
+    {"grainAmount", "grainEnabled"},
+    [](const PluginHost& t, const std::string& default_id, bool empty) {
+        write_list(t, "grain", "film", default_id, empty, grain(10, 20, 3, 40, 50, 60, 70, 0, 0),
+                   grain(31, 32, 3.5f, 34, 35, 36, 37, 1, 1));
+    },
+    grain_b,
+    grain_b,
+    {"grainShadows", 37},
+    [](const State& s) { return s.grain_options.shadows.value; },
+    "Grain::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
+    "FilmGrain::update_state: No profile found with id: gone",
 };
 
 class PresetPanels : public ::testing::TestWithParam<PresetPanel> {
@@ -298,7 +413,8 @@ TEST_P(PresetPanels, OnAnOpenFx14HostPresetsAreChosenByIndex) {
     for (const auto& name : panel().driven) EXPECT_TRUE(param_enabled(*instance, name)) << name << " under Custom";
 }
 
-INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_weave, film_damage),
+INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_weave, film_damage, bloom_panel,
+                                                                     halation_panel, grain_panel),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
@@ -318,14 +434,27 @@ TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
         {"film damage, no word", 0, "filmDamageEnabled", 0},
         {"amount jitter, no word: the record's on", 0, "filmDamageAmountJitter", 1},
         {"auto zoom is the record's", 0, "gateWeaveKeepSize", 1},
+        {"bloom bit", 0x800, "bloomCorrectionEnabled", 1},
+        {"bloom, this build's word: the record's off", 0x30c080, "bloomCorrectionEnabled", 0},
+        {"halation bit", 0x200, "halationEnabled", 1},
+        {"halation, no word: the record's off", 0, "halationEnabled", 0},
+        {"halation, the blue compensation bit is not halation's", 0x400, "halationEnabled", 0},
+        {"grain bit", 0x100, "grainEnabled", 1},
+        {"grain, no word: the record's on", 0, "grainEnabled", 1},
+        {"mask views never take a bit", 0xA00, "bloomMaskMode", 0},
+        {"halation mask view", 0xA00, "halationMaskMode", 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         InProcessDescriptor d;
-        const ofx::ContextSet panels = ofx::ContextSet::Make({0x30d000, r.word2}, nullptr, nullptr);
+        // This build's panels with grain, halation and bloom.
+        const ofx::ContextSet panels = ofx::ContextSet::Make({0x30df00, r.word2}, nullptr, nullptr);
         for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.film_breath),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.gate_weave),
-                                  std::static_pointer_cast<ofx::EffectContext>(panels.film_damage)})
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.film_damage),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.grain),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.halation),
+                                  std::static_pointer_cast<ofx::EffectContext>(panels.bloom)})
             panel->define_params(d.desc(), OFX::eContextFilter);
         EXPECT_EQ(d.props(r.param).int_value(kOfxParamPropDefault), r.expected);
     }
