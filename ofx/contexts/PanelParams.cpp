@@ -3,6 +3,7 @@
 #include "core/states/Ranges.h"
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"
 #include "ofx/support/ParamDescriptor.h"
@@ -54,6 +55,10 @@ OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::st
 
 OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name) {
     return params.paramExists(name) ? params.fetchChoiceParam(name) : nullptr;
+}
+
+void delete_keys(OFX::ValueParam& param) {
+    if (OFX::Private::parameterSuite().paramDeleteAllKeys) param.deleteKeyAll();
 }
 
 namespace {

@@ -16,6 +16,7 @@ class IntParam;
 class PageParamDescriptor;
 class ParamSet;
 class StrChoiceParam;
+class ValueParam;
 } // namespace OFX
 
 // What the panels share beyond the definition functions: their page, fetching a parameter only
@@ -38,6 +39,10 @@ OFX::DoubleParam* fetch_double_param(OFX::ParamSet& params, const std::string& n
 OFX::BooleanParam* fetch_bool_param(OFX::ParamSet& params, const std::string& name);
 OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::string& name);
 OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name);
+
+/// Deletes the parameter's animation keys; nothing on a host that cannot delete keys, where a
+/// preset's value is set over them and an instance is still made.
+void delete_keys(OFX::ValueParam& param);
 
 /// Sets a parameter's value, or with `as_default` its default (a preset shown in the sliders);
 /// nothing for a null parameter.

@@ -26,12 +26,12 @@ inline ofx::host::Frame card_frame(int width, int height) {
     return frame;
 }
 
-/// An instance of this build's plug-in over the test card with film breath, gate weave and film
-/// damage switched off, so that only the effect a test switches on moves.
+/// An instance of this build's plug-in over the test card with film breath, gate weave, film
+/// damage and overscan switched off, so that only the effect a test switches on moves.
 inline std::unique_ptr<ofx::host::Instance> still_instance(PluginHost& t, int width, int height) {
     auto instance = t.instance(card_frame(width, height));
     if (!instance) return nullptr;
-    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled"})
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled", "overscanEnabled"})
         if (instance->set_param(name, "false") != kOfxStatReplyDefault) return nullptr;
     return instance;
 }

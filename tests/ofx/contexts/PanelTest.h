@@ -243,9 +243,11 @@ protected:
     /// render failed (and the test fails).
     Frame render(const Frame& source) {
         if (!held_still_) {
-            // Film breath, gate weave and film damage move from one rendered frame to the next.
+            // Film breath, gate weave, film damage, the overscan's gate and grain move from one
+            // rendered frame to the next.
             held_still_ = set_all({{"filmBreathEnabled", "false"}, {"gateWeaveEnabled", "false"},
-                                   {"filmDamageEnabled", "false"}});
+                                   {"filmDamageEnabled", "false"}, {"overscanEnabled", "false"},
+                                   {"grainEnabled", "false"}});
             EXPECT_TRUE(held_still_);
         }
         instance().set_source(source);
@@ -396,8 +398,31 @@ struct StateChange {
     std::function<void(State&)> apply;
 };
 
+/// The State without what the instance's random curves write for a frame: the breath in the print
+/// exposure, tonal contrast and colour head, the weave's offsets, turn and zoom, the damage types'
+/// amount factors. A change leaves the instance a State that still holds the last frame's values
+/// there, which the next frame's panels may or may not write again.
+inline State without_curve_values(State state) {
+    const State defaults;
+    auto& print = state.print_options;
+    print.exposure = defaults.print_options.exposure;
+    print.tonal_contrast.value = defaults.print_options.tonal_contrast.value;
+    print.color_head.yellow.value = defaults.print_options.color_head.yellow.value;
+    print.color_head.magenta.value = defaults.print_options.color_head.magenta.value;
+    print.color_head.cyan.value = defaults.print_options.color_head.cyan.value;
+    auto& weave = state.gate_weave;
+    weave.translate_x = weave.translate_y = weave.angle = 0;
+    weave.scale = 1;
+    for (auto type : state.film_damage.get_damage_types()) {
+        type.amount_factor = 1;
+        state.film_damage.set_patch_state(type);
+    }
+    return state;
+}
+
 /// Makes the changes in turn; after each, the State the panels write for a frame must be the one
-/// they started from (the State the change left) with exactly that change.
+/// they started from (the State the change left) with exactly that change, the random curves'
+/// values aside.
 inline void expect_state_changes(ofx::host::Instance& instance, const std::vector<StateChange>& changes) {
     auto& plugin = PluginHost::interaction(instance);
     // A frame first, so that the State holds what the parameters say before the first change.
@@ -407,7 +432,7 @@ inline void expect_state_changes(ofx::host::Instance& instance, const std::vecto
         ASSERT_EQ(instance.set_param(change.param, change.value), kOfxStatReplyDefault);
         State expected = plugin.current_render_state();
         change.apply(expected);
-        EXPECT_TRUE(same_state(state_at(plugin, 0), expected));
+        EXPECT_TRUE(same_state(without_curve_values(state_at(plugin, 0)), without_curve_values(expected)));
     }
 }
 

@@ -24,10 +24,10 @@ Frame frame_at(double time) {
     return frame;
 }
 
-/// Film breath, gate weave and film damage advance once per rendered frame, whatever its time, so
-/// two renders of one time agree only with them off.
+/// Film breath, gate weave, film damage and the overscan's gate move once per rendered frame,
+/// whatever its time, so two renders of one time agree only with them off.
 void hold_still(ofx::host::Instance& instance) {
-    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled"})
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled", "overscanEnabled"})
         ASSERT_EQ(instance.set_param(name, "false"), kOfxStatReplyDefault) << name;
 }
 
