@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ofx/api/OfxCore.h"
+#include "ofx/api/OfxImageEffect.h"
 #include "ofx/support/TextMaps.h"
 
 #include <string>

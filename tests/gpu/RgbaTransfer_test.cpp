@@ -2,6 +2,7 @@
 #include "gpu/MemoryHolder.h"
 #include "gpu/Rgba2Texture.h"
 #include "gpu/RgbaFromTexture.h"
+#include "gpu/StagingBuffers.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,166 @@ TEST_F(RgbaTransferTest, NoTextureMakesNoFrame) {
     EXPECT_THROW(RgbaFromTexture(queue(), pixel, nullptr, false, false, from_texture, false, ""), std::runtime_error);
     Rgba2Texture empty(queue(), nullptr, 0, 0, false, false, to_texture, false, "");
     EXPECT_EQ(empty.get_texture(), nullptr);
+}
+
+
+/// Pixels of a frame laid out in rows `pitch` bytes apart (negative: rows run downwards), every
+/// byte outside the pixels set to a guard value; `first` is where row 0 starts.
+struct LaidOut {
+    std::vector<unsigned char> bytes;
+    std::ptrdiff_t pitch = 0;
+    std::size_t first = 0;
+    FrameRows rows() {
+        FrameRows r;
+        r.data = bytes.data() + first;
+        r.row_bytes = pitch;
+        return r;
+    }
+};
+
+constexpr unsigned char guard = 0x5A;
+
+LaidOut lay_out(const std::vector<float>& pixels, std::size_t width, std::size_t height, std::ptrdiff_t pitch) {
+    LaidOut out;
+    out.pitch = pitch;
+    const std::size_t magnitude = static_cast<std::size_t>(pitch < 0 ? -pitch : pitch);
+    out.bytes.assign(magnitude * height, guard);
+    out.first = pitch < 0 ? magnitude * (height - 1) : 0;
+    if (pixels.empty()) return out;
+    for (std::size_t y = 0; y < height; ++y)
+        std::memcpy(out.bytes.data() + out.first + static_cast<std::ptrdiff_t>(y) * pitch, &pixels[y * width * 4],
+                    width * 16);
+    return out;
+}
+
+/// The pixels of rows laid out as `lay_out` does, and whether every other byte kept the guard.
+std::vector<float> read_out(const LaidOut& laid, std::size_t width, std::size_t height, bool& guard_intact) {
+    std::vector<float> pixels(width * height * 4);
+    guard_intact = true;
+    const std::size_t magnitude = static_cast<std::size_t>(laid.pitch < 0 ? -laid.pitch : laid.pitch);
+    for (std::size_t y = 0; y < height; ++y) {
+        const unsigned char* row = laid.bytes.data() + laid.first + static_cast<std::ptrdiff_t>(y) * laid.pitch;
+        std::memcpy(&pixels[y * width * 4], row, width * 16);
+        for (std::size_t i = width * 16; i < magnitude; ++i)
+            if (row[i] != guard) guard_intact = false;
+    }
+    return pixels;
+}
+
+struct pitch_case {
+    const char* name;
+    std::ptrdiff_t extra; ///< bytes after each row's pixels
+    bool downwards;
+};
+
+constexpr pitch_case pitch_cases[] = {
+    {"packed", 0, false}, {"padded", 36, false}, {"downwards", 0, true}, {"downwards padded", 20, true}};
+
+TEST_F(RgbaTransferTest, HostRowsWithAnyPitchRoundTrip) {
+    constexpr std::size_t width = 5, height = 4;
+    const auto pixels = position_pixels(width, height);
+    for (const auto& c : pitch_cases)
+        for (const bool half : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (half ? ", float16" : ", float32"));
+            const std::ptrdiff_t pitch = (static_cast<std::ptrdiff_t>(width * 16) + c.extra) * (c.downwards ? -1 : 1);
+            LaidOut in = lay_out(pixels, width, height, pitch);
+            Rgba2Texture upload_rows(queue(), in.rows(), width, height, half, to_texture, false, "");
+            const auto texture = upload_rows.get_texture();
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(texture->get_pixel_format(), half ? PF::float16 : PF::float32);
+            std::vector<float> packed(pixels.size(), -1.0f);
+            RgbaFromTexture(queue(), packed.data(), texture, false, half, from_texture, false, "");
+            EXPECT_EQ(packed, pixels) << "row 0 of the rows is row 0 of the texture";
+
+            LaidOut out = lay_out({}, width, height, pitch);
+            RgbaFromTexture(queue(), out.rows(), texture, {0, 0, width, height}, half, from_texture, false, "");
+            bool intact = false;
+            EXPECT_EQ(read_out(out, width, height, intact), pixels);
+            EXPECT_TRUE(intact) << "bytes between rows were written";
+        }
+}
+
+TEST_F(RgbaTransferTest, RegionGoesIntoRowsAndNothingElse) {
+    constexpr std::size_t width = 8, height = 6;
+    const auto pixels = position_pixels(width, height);
+    const RgbaFromTexture::Region region{2, 1, 3, 4};
+    std::vector<float> expected;
+    for (std::size_t y = region.y; y < region.y + region.height; ++y)
+        expected.insert(expected.end(), pixels.begin() + static_cast<std::ptrdiff_t>((y * width + region.x) * 4),
+                        pixels.begin() + static_cast<std::ptrdiff_t>((y * width + region.x + region.width) * 4));
+    for (const bool half : {false, true}) {
+        SCOPED_TRACE(half ? "float16" : "float32");
+        Rgba2Texture in(queue(), pixels.data(), width, height, false, half, to_texture, false, "");
+        LaidOut out = lay_out({}, region.width, region.height, 3 * 16 + 8);
+        RgbaFromTexture(queue(), out.rows(), in.get_texture(), region, half, from_texture, false, "");
+        bool intact = false;
+        EXPECT_EQ(read_out(out, region.width, region.height, intact), expected);
+        EXPECT_TRUE(intact);
+        for (const RgbaFromTexture::Region outside : {RgbaFromTexture::Region{6, 0, 3, 1},
+                                                      RgbaFromTexture::Region{0, 5, 1, 2},
+                                                      RgbaFromTexture::Region{0, 0, 0, 1}})
+            EXPECT_THROW(RgbaFromTexture(queue(), out.rows(), in.get_texture(), outside, half, from_texture, false, ""),
+                         std::runtime_error);
+    }
+}
+
+TEST_F(RgbaTransferTest, DeviceRowsWithPitchAndOffset) {
+    constexpr std::size_t width = 4, height = 3, pitch = width * 16 + 32, offset = 48;
+    const auto pixels = position_pixels(width, height);
+    std::vector<unsigned char> bytes(offset + pitch * height, guard);
+    for (std::size_t y = 0; y < height; ++y) std::memcpy(&bytes[offset + y * pitch], &pixels[y * width * 4], width * 16);
+    for (const bool half : {false, true}) {
+        SCOPED_TRACE(half ? "float16" : "float32");
+        const auto frame = MemoryHolder::Make(queue(), bytes.data(), bytes.size(), 1);
+        FrameRows rows;
+        rows.data = frame->get_memory();
+        rows.on_device = true;
+        rows.row_bytes = pitch;
+        rows.offset = offset;
+        Rgba2Texture in(queue(), rows, width, height, half, to_texture, false, "");
+        std::vector<float> packed(pixels.size());
+        RgbaFromTexture(queue(), packed.data(), in.get_texture(), false, half, from_texture, false, "");
+        EXPECT_EQ(packed, pixels);
+
+        const auto target = MemoryHolder::Make(queue(), std::vector<unsigned char>(bytes.size(), guard).data(),
+                                               bytes.size(), 1);
+        FrameRows out = rows;
+        out.data = target->get_memory();
+        RgbaFromTexture(queue(), out, in.get_texture(), {0, 0, width, height}, half, from_texture, false, "");
+        std::vector<std::uint8_t> written;
+        ASSERT_FALSE(target->get_contents_vector(written));
+        EXPECT_EQ(written, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+}
+
+TEST_F(RgbaTransferTest, RowsThatCannotHoldTheFrameAreErrors) {
+    const auto pixels = position_pixels(4, 2);
+    FrameRows short_rows;
+    short_rows.data = pixels.data();
+    short_rows.row_bytes = 4 * 16 - 4;
+    EXPECT_THROW(Rgba2Texture(queue(), short_rows, 4, 2, false, to_texture, false, ""), std::runtime_error);
+
+    const auto frame = MemoryHolder::Make(queue(), pixels.data(), pixels.size() * sizeof(float), 1);
+    FrameRows device;
+    device.data = frame->get_memory();
+    device.on_device = true;
+    device.row_bytes = -64;
+    EXPECT_THROW(Rgba2Texture(queue(), device, 4, 2, false, to_texture, false, ""), std::runtime_error)
+        << "rows of a buffer object cannot run downwards";
+    device.row_bytes = 64;
+    device.offset = 16;
+    EXPECT_THROW(Rgba2Texture(queue(), device, 4, 2, false, to_texture, false, ""), std::runtime_error)
+        << "the last row would end past the buffer";
+}
+
+TEST_F(RgbaTransferTest, StagingBuffersServeAgain) {
+    const auto pixels = position_pixels(16, 8);
+    { Rgba2Texture first(queue(), pixels.data(), 16, 8, false, true, to_texture, false, ""); }
+    const auto before = staging_buffer_stats();
+    { Rgba2Texture second(queue(), pixels.data(), 16, 8, false, true, to_texture, false, ""); }
+    const auto after = staging_buffer_stats();
+    EXPECT_EQ(after.allocations, before.allocations);
+    EXPECT_EQ(after.reuses, before.reuses + 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffect.h"
 #include "ofx/support/ImageEffectDescriptor.h"
+#include "ofx/support/ImageProcessor.h"
 #include "ofx/support/MultiThread.h"
 #include "ofx/support/ParamSetDescriptor.h"
 #include "ofx/support/ParamSet.h"
@@ -454,6 +455,99 @@ TEST_F(SupportHost, HostThreadsRunEveryIndexAndReportFailures) {
     } catch (const OFX::Exception::Suite& e) {
         EXPECT_EQ(e.status(), kOfxStatFailed);
     }
+}
+
+/// An image processor that records which of its steps ran, and on which rows.
+struct StepRecorder : OFX::ImageProcessor {
+    using OFX::ImageProcessor::ImageProcessor;
+    std::mutex mutex;
+    std::vector<std::string> steps;
+    std::vector<std::pair<int, int>> bands;
+    bool cpu = true;
+    void record(const std::string& step) {
+        std::lock_guard lock(mutex);
+        steps.push_back(step);
+    }
+    void preProcess() override { record("pre"); }
+    void processImagesOpenCL() override { record("opencl"); }
+    void postProcess() override { record("post"); }
+    void multiThreadProcessImages(const OfxRectI& window) override {
+        if (!cpu) return OFX::ImageProcessor::multiThreadProcessImages(window);
+        std::lock_guard lock(mutex);
+        bands.emplace_back(window.y1, window.y2);
+    }
+};
+
+struct NullEffect : OFX::ImageEffect {
+    using OFX::ImageEffect::ImageEffect;
+    void render(const OFX::RenderArguments&) override {}
+};
+
+class ImageProcessorTest : public OneCpuHost {
+protected:
+    std::unique_ptr<ofx::host::Effect> effect_ =
+        ofx::host::make_effect(host_, false, ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
+    NullEffect instance_{effect_->handle()};
+};
+
+TEST_F(ImageProcessorTest, BandsOfRowsPerThread) {
+    StepRecorder processor(instance_);
+    processor.setRenderWindow({0, 10, 8, 20});
+    for (unsigned int i = 0; i < 4; ++i) processor.multiThreadFunction(i, 4);
+    // Ten rows in bands of three: the last band ends at the window's top, a fourth has none left.
+    EXPECT_EQ(processor.bands, (std::vector<std::pair<int, int>>{{10, 13}, {13, 16}, {16, 19}, {19, 20}}));
+    StepRecorder sparse(instance_);
+    sparse.setRenderWindow({0, 0, 8, 2});
+    for (unsigned int i = 0; i < 4; ++i) sparse.multiThreadFunction(i, 4);
+    EXPECT_EQ(sparse.bands, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}})) << "threads past the window idle";
+}
+
+TEST_F(ImageProcessorTest, ProcessGuardsTheDestinationAndPicksThePath) {
+    ofx::host::PropertySet image("image", ofx::host::image_schema());
+    const int bounds[4] = {0, 0, 16, 8};
+    for (int i = 0; i < 4; ++i) image.set_int(kOfxImagePropBounds, i, bounds[i]);
+    OFX::Image destination(image.handle());
+    struct row {
+        const char* name;
+        OfxRectI window;
+        bool opencl;
+        std::vector<std::string> steps;
+    };
+    const row rows[] = {
+        {"inside, CPU", {2, 2, 10, 6}, false, {"pre", "post"}},
+        {"inside, OpenCL", {0, 0, 16, 8}, true, {"pre", "opencl", "post"}},
+        {"empty window", {4, 4, 4, 6}, false, {}},
+        {"outside the image", {8, 0, 17, 8}, false, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        StepRecorder processor(instance_);
+        processor.setDstImg(&destination);
+        processor.setRenderWindow(r.window);
+        OFX::RenderArguments args;
+        args.isEnabledOpenCLRender = r.opencl;
+        processor.setGPURenderArgs(args);
+        processor.process();
+        EXPECT_EQ(processor.steps, r.steps);
+        if (!r.opencl && !r.steps.empty())
+            EXPECT_EQ(processor.bands, (std::vector<std::pair<int, int>>{{r.window.y1, r.window.y2}}));
+    }
+}
+
+TEST_F(ImageProcessorTest, StepsWithoutAnImplementationAreUnsupported) {
+    StepRecorder processor(instance_);
+    processor.cpu = false;
+    processor.setRenderWindow({0, 0, 4, 4});
+    try {
+        processor.process();
+        ADD_FAILURE() << "a missing CPU path passed";
+    } catch (const OFX::Exception::Suite& e) {
+        EXPECT_EQ(e.status(), kOfxStatErrUnsupported);
+    }
+    OFX::ImageProcessor& plain = processor;
+    EXPECT_THROW(plain.OFX::ImageProcessor::processImagesOpenCL(), OFX::Exception::Suite);
+    EXPECT_THROW(plain.processImagesCUDA(), OFX::Exception::Suite);
+    EXPECT_THROW(plain.processImagesMetal(), OFX::Exception::Suite);
 }
 
 } // namespace

@@ -26,25 +26,6 @@ bool is_int_like(const std::string& type) {
     return type == kOfxParamTypeInteger || type == kOfxParamTypeBoolean || type == kOfxParamTypeChoice;
 }
 
-/// The instance's copy of a described parameter, starting at its default.
-std::unique_ptr<Param> instance_param(const Param& described) {
-    auto param = std::make_unique<Param>();
-    param->name = described.name;
-    param->type = described.type;
-    param->props = std::make_unique<PropertySet>("parameter instance", described.props->snapshot());
-    if (is_int_like(param->type)) {
-        param->numbers = {static_cast<double>(param->props->int_value(kOfxParamPropDefault))};
-    } else if (param->type == kOfxParamTypeDouble) {
-        param->numbers = {param->props->double_value(kOfxParamPropDefault)};
-    } else if (param->type == kOfxParamTypeDouble2D) {
-        param->numbers = {param->props->double_value(kOfxParamPropDefault, 0),
-                          param->props->double_value(kOfxParamPropDefault, 1)};
-    } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
-        param->text = param->props->string_value(kOfxParamPropDefault);
-    }
-    return param;
-}
-
 std::unique_ptr<Clip> instance_clip(Effect& owner, const Clip& described) {
     auto clip = std::make_unique<Clip>();
     clip->owner = &owner;
@@ -81,21 +62,22 @@ std::string format_number(double value) {
     return out.str();
 }
 
-/// Copies a top-down frame into the plug-in's layout: bottom row first, `row_bytes` apart.
-void pack_frame(const Frame& frame, std::size_t row_bytes, std::vector<unsigned char>& memory) {
+/// Copies a top-down frame into the plug-in's layout: bottom row first, `row_bytes` apart (top row
+/// first for a host that stores frames top down).
+void pack_frame(const Frame& frame, std::size_t row_bytes, std::vector<unsigned char>& memory, bool top_down) {
     memory.assign(row_bytes * static_cast<std::size_t>(frame.height), fill_byte);
     for (int y = 0; y < frame.height; ++y)
-        std::memcpy(memory.data() + row_bytes * static_cast<std::size_t>(y), frame.row(frame.height - 1 - y),
-                    frame.row_bytes());
+        std::memcpy(memory.data() + row_bytes * static_cast<std::size_t>(y),
+                    frame.row(top_down ? y : frame.height - 1 - y), frame.row_bytes());
 }
 
 Frame unpack_frame(const std::vector<unsigned char>& memory, std::size_t row_bytes, int width, int height,
-                   bool& padding_intact) {
+                   bool top_down, bool& padding_intact) {
     Frame frame(width, height);
     padding_intact = true;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = memory.data() + row_bytes * static_cast<std::size_t>(y);
-        std::memcpy(frame.row(height - 1 - y), row, frame.row_bytes());
+        std::memcpy(frame.row(top_down ? y : height - 1 - y), row, frame.row_bytes());
         for (std::size_t i = frame.row_bytes(); i < row_bytes; ++i)
             if (row[i] != fill_byte) padding_intact = false;
     }
@@ -104,13 +86,32 @@ Frame unpack_frame(const std::vector<unsigned char>& memory, std::size_t row_byt
 
 } // namespace
 
+std::unique_ptr<Param> instance_param(const Param& described) {
+    auto param = std::make_unique<Param>();
+    param->name = described.name;
+    param->type = described.type;
+    param->props = std::make_unique<PropertySet>("parameter instance", described.props->snapshot());
+    if (is_int_like(param->type)) {
+        param->numbers = {static_cast<double>(param->props->int_value(kOfxParamPropDefault))};
+    } else if (param->type == kOfxParamTypeDouble) {
+        param->numbers = {param->props->double_value(kOfxParamPropDefault)};
+    } else if (param->type == kOfxParamTypeDouble2D) {
+        param->numbers = {param->props->double_value(kOfxParamPropDefault, 0),
+                          param->props->double_value(kOfxParamPropDefault, 1)};
+    } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
+        param->text = param->props->string_value(kOfxParamPropDefault);
+    }
+    return param;
+}
+
 /// The source image of `time` in the render's layout, made on first use (host memory or a buffer).
 static ImageBuffer* prepare_source(RenderContext& context, double time) {
     auto& source = context.sources[time];
     if (source) return source.get();
     source = std::make_unique<ImageBuffer>();
     const Frame frame = resize_frame(context.instance->source()(time), context.width, context.height);
-    pack_frame(frame, context.row_bytes, source->memory);
+    pack_frame(frame, context.row_bytes, source->memory,
+               context.request.top_down && context.request.memory == RenderRequest::Memory::host);
     if (context.request.memory == RenderRequest::Memory::opencl) {
         source->buffer = context.device->make_buffer(source->memory.size());
         if (!source->buffer || clEnqueueWriteBuffer(context.device->queue(), source->buffer.get(), CL_TRUE, 0,
@@ -323,7 +324,8 @@ RenderResult Instance::render(const RenderRequest& request) {
         output = std::move(context.output.memory);
     }
     bool padding_intact = true;
-    result.output = unpack_frame(output, context.row_bytes, context.width, context.height, padding_intact);
+    result.output = unpack_frame(output, context.row_bytes, context.width, context.height, request.top_down && !opencl,
+                                 padding_intact);
     result.padding_intact = padding_intact;
     result.images_fetched = context.fetched;
     result.images_unreleased = static_cast<int>(context.live.size());
@@ -382,6 +384,7 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
     RenderContext* context = RenderContext::current();
     // Images exist only inside a render of this instance in this host.
     if (!context || context->instance != clip.owner->instance) return kOfxStatFailed;
+    if (context->request.withheld.count(clip.name)) return kOfxStatFailed;
     ImageBuffer* buffer = &context->output;
     if (clip.name != "Output") {
         std::lock_guard lock(context->mutex);
@@ -389,13 +392,18 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
         if (!buffer) return kOfxStatErrMemory;
     }
     auto props = std::make_unique<PropertySet>("image", image_schema());
-    props->set_pointer(kOfxImagePropData, 0, buffer->data());
+    // Frames stored top down: the data pointer is at the bottom row, rows go downwards.
+    const bool top_down = context->request.top_down && context->request.memory == RenderRequest::Memory::host;
+    const std::ptrdiff_t bottom = top_down ? static_cast<std::ptrdiff_t>(context->row_bytes) * (context->height - 1) : 0;
+    props->set_pointer(kOfxImagePropData, 0,
+                       top_down ? static_cast<void*>(static_cast<unsigned char*>(buffer->data()) + bottom)
+                                : buffer->data());
     const int rect[4] = {0, 0, context->width, context->height};
     for (int i = 0; i < 4; ++i) {
         props->set_int(kOfxImagePropBounds, i, rect[i]);
         props->set_int(kOfxImagePropRegionOfDefinition, i, rect[i]);
     }
-    props->set_int(kOfxImagePropRowBytes, 0, static_cast<int>(context->row_bytes));
+    props->set_int(kOfxImagePropRowBytes, 0, (top_down ? -1 : 1) * static_cast<int>(context->row_bytes));
     props->set_double(kOfxImageEffectPropRenderScale, 0, context->request.scale_x);
     props->set_double(kOfxImageEffectPropRenderScale, 1, context->request.scale_y);
     props->set_string(kOfxImagePropUniqueIdentifier, 0, clip.name + "@" + format_number(time));

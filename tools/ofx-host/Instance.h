@@ -8,12 +8,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace korvell::ofx::host {
 
 class Plugin;
+
+/// The instance's copy of a described parameter, starting at its default.
+std::unique_ptr<Param> instance_param(const Param& described);
 
 /// One render call as a host makes it.
 struct RenderRequest {
@@ -24,6 +28,8 @@ struct RenderRequest {
     int row_padding = 0;                   ///< bytes added after every image row
     Memory memory = Memory::host;          ///< OpenCL: images are cl_mem buffers
     bool lend_queue = true;                ///< OpenCL: pass the host's command queue
+    bool top_down = false;                 ///< host memory: top row first, negative row bytes
+    std::set<std::string> withheld;        ///< clips whose images the host does not deliver
     /// Held for the duration of the render action when set: how a host keeps to a plug-in's
     /// declared thread safety while its own work for other frames goes on.
     std::mutex* action_lock = nullptr;

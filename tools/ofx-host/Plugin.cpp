@@ -47,6 +47,13 @@ expected<std::unique_ptr<PluginModule>, Error> PluginModule::Load(const std::str
     return loaded;
 }
 
+std::unique_ptr<PluginModule> PluginModule::Linked(int (*get_count)(), OfxPlugin* (*get_plugin)(int)) {
+    std::unique_ptr<PluginModule> linked(new PluginModule());
+    linked->get_count_ = get_count;
+    linked->get_plugin_ = get_plugin;
+    return linked;
+}
+
 PluginModule::~PluginModule() {
     if (library_) ::dlclose(library_);
 }

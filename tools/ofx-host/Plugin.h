@@ -20,6 +20,9 @@ class PluginModule {
 public:
     /// Loads the module of the bundle folder (or of a module file given directly).
     static expected<std::unique_ptr<PluginModule>, Error> Load(const std::string& bundle_path);
+    /// The entry points of a plug-in linked into this program, so that a test sees the plug-in's
+    /// process-wide objects (its caches) as the plug-in does. Nothing is loaded or unloaded.
+    static std::unique_ptr<PluginModule> Linked(int (*get_count)(), OfxPlugin* (*get_plugin)(int));
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;

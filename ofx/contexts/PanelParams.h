@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+namespace korvell::states {
+struct MappedRange;
+}
+
+namespace OFX {
+class BooleanParam;
+class BooleanParamDescriptor;
+class ChoiceParam;
+class DoubleParam;
+class DoubleParamDescriptor;
+class ImageEffectDescriptor;
+class IntParam;
+class PageParamDescriptor;
+class ParamSet;
+class StrChoiceParam;
+} // namespace OFX
+
+// What the panels share beyond the definition functions: their page, their switches, fetching a
+// parameter only where the host has it, and reading values at a frame's time.
+namespace korvell::ofx {
+
+/// The panel's page, with its three labels and its hint set to `label`.
+OFX::PageParamDescriptor* define_panel_page(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                            const std::string& label);
+
+/// A slider over a range record: its value as default, its bounds as range, evaluates on change.
+OFX::DoubleParamDescriptor* define_range_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                               const std::string& label, const std::string& hint,
+                                               OFX::PageParamDescriptor* page, const states::MappedRange& range,
+                                               double increment);
+
+/// A switch on `page` (last child) with its three labels set to `label`: not animated,
+/// evaluates on change, no hint.
+OFX::BooleanParamDescriptor* define_switch_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                                 const std::string& label, OFX::PageParamDescriptor* page,
+                                                 bool value);
+
+/// The parameter of that name, or null when the host's parameter set lacks it.
+OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name);
+OFX::DoubleParam* fetch_double_param(OFX::ParamSet& params, const std::string& name);
+OFX::BooleanParam* fetch_bool_param(OFX::ParamSet& params, const std::string& name);
+OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::string& name);
+OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name);
+
+/// Sets a parameter's value, or with `as_default` its default (a preset shown in the sliders);
+/// nothing for a null parameter.
+void put_value(OFX::IntParam* param, int value, bool as_default);
+void put_value(OFX::DoubleParam* param, double value, bool as_default);
+void put_value(OFX::BooleanParam* param, bool value, bool as_default);
+void put_value(OFX::ChoiceParam* param, int index, bool as_default);
+
+/// Values at a frame's time, so that animation keys take effect.
+int int_value_at(const OFX::IntParam& param, double time);
+/// Narrowed to the State's float.
+float float_value_at(const OFX::DoubleParam& param, double time);
+bool bool_value_at(const OFX::BooleanParam& param, double time);
+
+} // namespace korvell::ofx

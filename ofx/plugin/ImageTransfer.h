@@ -1,0 +1,30 @@
+#pragma once
+
+#include "gpu/Rgba2Texture.h"
+#include "gpu/RgbaFromTexture.h"
+#include "ofx/plugin/ImageBuffer.h"
+
+#include <memory>
+#include <string>
+
+namespace korvell {
+
+/// Uploads a whole host image (its bounds, rows as the host lays them out) into a new texture.
+/// The image must be float RGBA with rows of at least its width (checked by the render path).
+class Image2Texture : public Rgba2Texture {
+public:
+    Image2Texture(const void* command_queue, const ofx::ImageBuffer& image, bool is_device_buffer, bool half_float,
+                  const std::string& kernel_name, bool wait_until_completed, const std::string& library_path);
+};
+
+/// Downloads the part of a texture that covers `window` into a host image. The texture holds the
+/// pixels from `texture_origin` on (pixel coordinates); `window` lies inside both the texture and
+/// the image. The copy happens in the constructor.
+class ImageFromTexture : public RgbaFromTexture {
+public:
+    ImageFromTexture(void* command_queue, const ofx::ImageBuffer& image, const std::shared_ptr<TextureHolder>& texture,
+                     const OfxPointI& texture_origin, const OfxRectI& window, bool is_device_buffer, bool half_float,
+                     const std::string& kernel_name, bool wait_until_completed, const std::string& library_path);
+};
+
+} // namespace korvell

@@ -1,0 +1,206 @@
+#include "ofx/plugin/Processor.h"
+
+#include "framework/processor/Film.h"
+#include "gpu/QueueForMemory.h"
+#include "gpu/TextureHolder.h"
+#include "gpu/TextureMemoryException.h"
+#include "gpu/gpu_device_cache.h"
+#include "ofx/plugin/ImageTransfer.h"
+#include "ofx/plugin/Interaction.h"
+#include "ofx/support/Clip.h"
+#include "ofx/support/Exceptions.h"
+#include "ofx/support/Log.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace korvell::ofx {
+
+namespace {
+
+/// Seconds since the epoch of the last texture-memory warning sent to any host.
+std::atomic<std::int64_t> last_memory_warning{0};
+constexpr std::int64_t memory_warning_interval = 6;
+
+/// Chooses the device of each frame that has no host queue, in turn.
+std::atomic<unsigned int> device_counter{0};
+
+const std::vector<const void*>& gpu_devices() {
+    static const std::vector<const void*> devices = gpu_device_cache_instance().get_device_list(2);
+    return devices;
+}
+
+std::int64_t now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string rect_text(const OfxRectI& r) {
+    return "(" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ")-(" + std::to_string(r.x2) + ", " +
+           std::to_string(r.y2) + ")";
+}
+
+[[noreturn]] void refuse(const std::string& text) {
+    OFX::Log::print("Processing error: %s", text.c_str());
+    throw std::runtime_error(text);
+}
+
+/// A queue lent by the device cache, given back with the last copy of the pointer.
+std::shared_ptr<void> device_cache_queue() {
+    const auto& devices = gpu_devices();
+    if (devices.empty()) return nullptr;
+    const unsigned int index = device_counter.fetch_add(1, std::memory_order_relaxed) % devices.size();
+    void* queue = gpu_device_cache_instance().get_command_queue(get_device_id(devices[index]));
+    if (!queue) return nullptr;
+    return std::shared_ptr<void>(queue, [](void* q) { gpu_device_cache_instance().release_command_queue(q); });
+}
+
+void check_image(const ImageBuffer& image, const char* name) {
+    if (image.image->getPixelDepth() != OFX::eBitDepthFloat ||
+        image.image->getPixelComponents() != OFX::ePixelComponentRGBA) {
+        OFX::Log::print(" *** Processor::Processor depth failed...");
+        throw OFX::Exception::Suite(kOfxStatErrValue);
+    }
+    if (image.width <= 0 || image.height <= 0) refuse(std::string("the ") + name + " image is empty");
+    const long long row = std::llabs(static_cast<long long>(image.row_bytes()));
+    if (row < static_cast<long long>(image.width) * image.image->getPixelBytes())
+        refuse(std::string("the rows of the ") + name + " image (" + std::to_string(image.row_bytes()) +
+               " bytes) are shorter than its " + std::to_string(image.width) + " pixels");
+}
+
+} // namespace
+
+Processor::Processor(Interaction& owner, State state)
+    : OFX::ImageProcessor(owner), owner_(owner), state_(std::move(state)) {}
+
+Processor::~Processor() {
+    // Bridges and textures go before the queue they were made on is given back.
+    upload_.reset();
+    destination_.reset();
+    queue_lease_.reset();
+}
+
+void Processor::fetch(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args) {
+    source_clip_ = &source_clip;
+    source_ = ImageBuffer::Fetch(source_clip, args.time);
+    output_ = ImageBuffer::Fetch(output_clip, args.time);
+    // A missing image ends the frame before anything else is touched.
+    if (!source_.image) refuse("the host gave no source image");
+    if (!output_.image) refuse("the host gave no output image");
+    setRenderWindow(args.renderWindow);
+    setGPURenderArgs(args);
+
+    if (output_clip.getPixelDepth() != source_clip.getPixelDepth() ||
+        output_clip.getPixelComponents() != source_clip.getPixelComponents()) {
+        OFX::Log::print(" *** Processor::Processor depth failed...");
+        throw OFX::Exception::Suite(kOfxStatErrValue);
+    }
+    check_image(source_, "source");
+    check_image(output_, "output");
+    // Only the render window is written; the source must cover it.
+    const OfxRectI& w = args.renderWindow;
+    if (w.x2 <= w.x1 || w.y2 <= w.y1) refuse("the render window " + rect_text(w) + " is empty");
+    if (!output_.contains(w))
+        refuse("the render window " + rect_text(w) + " is outside the output image " + rect_text(output_.bounds));
+    if (!source_.contains(w))
+        refuse("the render window " + rect_text(w) + " is outside the source image " + rect_text(source_.bounds));
+    setDstImg(output_.image.get());
+
+    // OpenCL renders hand images over as buffer objects, with or without a queue.
+    on_device_ = args.isEnabledOpenCLRender;
+    queue_ = _pOpenCLCmdQ;
+    if (!queue_ && on_device_) {
+        queue_lease_ = queue_for_memory(output_.pixels());
+        queue_ = queue_lease_.get();
+    }
+    if (!queue_ && !on_device_) {
+        queue_lease_ = device_cache_queue();
+        queue_ = queue_lease_.get();
+    }
+    if (!queue_) refuse("GPU processing mode should be enabled with OpenCL");
+}
+
+void Processor::preProcess() {
+    upload_ = std::make_unique<Image2Texture>(queue_, source_, on_device_, state_.input.precision_half,
+                                              upload_kernel_, false, "");
+    // A frame that passes through needs no second texture.
+    if (state_.enabled) destination_ = TextureHolder::Make(queue_, upload_->get_texture()->get_desc(), nullptr, false);
+}
+
+void Processor::processImagesOpenCL() {
+    if (!queue_) {
+        OFX::Log::print("Processing error: %s", "command queue could not be created");
+        return;
+    }
+    if (!state_.enabled) return;
+    try {
+        processor::Film film(queue_, state_, nullptr, nullptr, nullptr, false, "");
+        film.set_source(upload_->get_texture());
+        film.set_destination(destination_);
+        film.process_default();
+        processed_ = true;
+    } catch (const texture::memory_exception& e) {
+        OFX::Log::print("Processing [processImagesCUDA] error: TEXTURE MEMORY ERROR %s", e.what());
+        send_memory_warning(e.what());
+        throw std::bad_alloc();
+    } catch (const std::exception& e) {
+        // The frame passes through unprocessed; the host hears why.
+        OFX::Log::print("Processing error: %s", e.what());
+        try {
+            owner_.sendMessage(OFX::Message::eMessageError, e.what(), e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        OFX::Log::print("Processing error: %s", "unknown...");
+    }
+}
+
+void Processor::postProcess() {
+    const std::shared_ptr<TextureHolder> result = processed_ && destination_ ? destination_ : upload_->get_texture();
+    {
+        const ImageFromTexture download(queue_, output_, result, {source_.bounds.x1, source_.bounds.y1},
+                                        _renderWindow, on_device_, state_.input.precision_half, download_kernel_,
+                                        download_wait_, "");
+    }
+    // Buffer-object copies are only enqueued: the frame is the host's when the action returns,
+    // and a failure on the device fails this frame.
+    if (on_device_) finish_queue(queue_);
+    written_ = true;
+    upload_.reset();
+    destination_.reset();
+}
+
+void Processor::process() {
+    try {
+        preProcess();
+        processImagesOpenCL();
+        postProcess();
+    } catch (const texture::memory_exception& e) {
+        OFX::Log::print("Processing [process] error: TEXTURE MEMORY ERROR %s", e.what());
+        send_memory_warning(e.what());
+        throw std::bad_alloc();
+    }
+}
+
+bool take_memory_warning_turn(std::int64_t now) {
+    std::int64_t last = last_memory_warning.load();
+    // Only the thread that moves the stamp sends.
+    while (now - last >= memory_warning_interval)
+        if (last_memory_warning.compare_exchange_weak(last, now)) return true;
+    return false;
+}
+
+void Processor::send_memory_warning(const char* text) {
+    if (!take_memory_warning_turn(now_seconds())) return;
+    try {
+        owner_.sendMessage(OFX::Message::eMessageWarning, text, text);
+    } catch (...) {
+        // A host without messages still gets the failing status.
+    }
+}
+
+} // namespace korvell::ofx

@@ -1,0 +1,237 @@
+#pragma once
+
+// Helpers shared by the panels' tests: a panel's description in this process with chosen feature
+// words, the described parameters of a loaded plug-in, and instances made as a host makes them
+// for a saved project (values in place before the create-instance action).
+
+#include "ofx/support/HostSuites.h"
+#include "ofx/support/ImageEffectDescriptor.h"
+#include "tests/framework/support/TestCard.h"
+#include "tests/ofx/plugin/PluginHost.h"
+#include "tools/ofx-host/Schemas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The entry points of the plug-in linked into the test program (AllPanelsPlugin.cpp).
+extern "C" int OfxGetNumberOfPlugins(void);
+extern "C" OfxPlugin* OfxGetPlugin(int nth);
+
+namespace korvell::test {
+
+/// The plug-in with every panel linked into this test program, driven through the test host,
+/// for tests that look at the plug-in's process-wide caches. Its factory lives as long as the
+/// process, so the user folder and the log are made once per process.
+class LinkedPluginHost {
+public:
+    LinkedPluginHost() : host_() {
+        static const TempDir dir;
+        static const bool prepared = [] {
+            ::setenv("OFX_PLUGIN_LOGFILE", (dir / "ofx.log").c_str(), 1);
+            ::setenv("KORVELL_USER_LOCAL", (dir / "user").c_str(), 1);
+            const auto root = dir.path() / "user" / "korvell" / "com.korvell.varmont_breath.v7";
+            std::filesystem::create_directories(root);
+            std::filesystem::create_directory_symlink(std::string(KORVELL_PLUGIN_TEST_CACHE) + "/programs",
+                                                      root / "opencl_cache");
+            return true;
+        }();
+        (void)prepared;
+        module_ = ofx::host::PluginModule::Linked(&OfxGetNumberOfPlugins, &OfxGetPlugin);
+        plugin_ = std::make_unique<ofx::host::Plugin>(host_, *module_, module_->plugin(0));
+    }
+    ~LinkedPluginHost() { plugin_.reset(); }
+    LinkedPluginHost(const LinkedPluginHost&) = delete;
+    LinkedPluginHost& operator=(const LinkedPluginHost&) = delete;
+
+    ofx::host::Host& host() { return host_; }
+
+    /// Load, describe and an instance in the filter context over `source`; null when a step failed.
+    std::unique_ptr<ofx::host::Instance> instance(const ofx::host::Frame& source) {
+        if (plugin_->load() != kOfxStatOK || plugin_->describe() != kOfxStatOK ||
+            plugin_->describe_in_context(kOfxImageEffectContextFilter) != kOfxStatOK)
+            return nullptr;
+        auto made = plugin_->create_instance(kOfxImageEffectContextFilter);
+        if (made) made->set_source(source);
+        return made;
+    }
+
+private:
+    ofx::host::Host host_;
+    std::unique_ptr<ofx::host::PluginModule> module_;
+    std::unique_ptr<ofx::host::Plugin> plugin_;
+};
+
+/// An effect descriptor of the test host in this process, with the suites the support layer's
+/// descriptors call installed for as long as it lives.
+class TestHostDescriptor {
+public:
+    TestHostDescriptor() {
+        auto& s = OFX::Private::suites();
+        s.host = host_.ofx_host();
+        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
+        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
+        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
+        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
+        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
+    }
+    ~TestHostDescriptor() {
+        desc_.reset();
+        OFX::Private::suites() = {};
+    }
+    TestHostDescriptor(const TestHostDescriptor&) = delete;
+    TestHostDescriptor& operator=(const TestHostDescriptor&) = delete;
+
+    OFX::ImageEffectDescriptor& descriptor() { return *desc_; }
+    /// What the host holds of the described parameters.
+    const ofx::host::ParamSet& params() const { return effect_->params; }
+
+private:
+    template <typename Suite>
+    Suite* suite(const char* name) {
+        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
+    }
+
+    ofx::host::Host host_;
+    std::unique_ptr<ofx::host::Effect> effect_;
+    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
+};
+
+/// One panel's define_params run in this process, so that feature words other than the
+/// modules' can be described.
+template <class Context>
+std::unique_ptr<TestHostDescriptor> describe_panel(std::int32_t word1, std::int32_t word2) {
+    auto described = std::make_unique<TestHostDescriptor>();
+    Context(word1, word2, nullptr, nullptr).define_params(described->descriptor(), OFX::eContextFilter);
+    return described;
+}
+
+/// What a panel declares for one slider.
+struct SliderSpec {
+    const char* name;
+    const char* label;
+    const char* hint;
+    double value, min, max, increment;
+};
+
+/// Labels, hint, default, hard and display range, increment and the scale type of a slider.
+inline void expect_slider(const ofx::host::ParamSet& params, const SliderSpec& s) {
+    SCOPED_TRACE(s.name);
+    const auto* param = params.find(s.name);
+    ASSERT_NE(param, nullptr);
+    const auto& p = *param->props;
+    EXPECT_EQ(p.string_value(kOfxPropLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxPropShortLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxPropLongLabel), s.label);
+    EXPECT_EQ(p.string_value(kOfxParamPropHint), s.hint);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDefault), s.value);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMin), s.min);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropMax), s.max);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMin), s.min);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropDisplayMax), s.max);
+    EXPECT_DOUBLE_EQ(p.double_value(kOfxParamPropIncrement), s.increment);
+    EXPECT_EQ(p.string_value(kOfxParamPropDoubleType), kOfxParamDoubleTypeScale);
+}
+
+/// The parameters the plug-in described in `context` (after PluginHost::describe).
+inline const ofx::host::ParamSet& described_params(PluginHost& t,
+                                                   const std::string& context = kOfxImageEffectContextFilter) {
+    return t.plugin().context_descriptor(context)->params;
+}
+
+/// The children of a page parameter, in order.
+inline std::vector<std::string> page_children(const ofx::host::ParamSet& params, const std::string& page) {
+    const auto* param = params.find(page);
+    return param ? param->props->strings(kOfxParamPropPageChild) : std::vector<std::string>{};
+}
+
+/// Sets a parameter of an instance that has not been created yet, as a host restores a saved
+/// project: "true"/"false" for switches, "a" or "a,b" for numbers, the text itself for strings
+/// and string choices. False when there is no such parameter.
+inline bool restore_param(ofx::host::Instance& instance, const std::string& name, const std::string& value) {
+    ofx::host::Param* param = instance.effect().params.find(name);
+    if (!param) return false;
+    if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
+        param->text = value;
+    } else if (param->type == kOfxParamTypeBoolean) {
+        param->numbers = {value == "true" ? 1.0 : 0.0};
+    } else {
+        std::vector<double> numbers;
+        std::istringstream in(value);
+        for (std::string part; std::getline(in, part, ',');) numbers.push_back(std::stod(part));
+        param->numbers = numbers;
+    }
+    return true;
+}
+
+/// An instance created with `values` already in place (a saved project); null when a name is
+/// unknown or the create-instance action fails.
+inline std::unique_ptr<ofx::host::Instance> restored_instance(
+    PluginHost& t, const std::vector<std::pair<std::string, std::string>>& values,
+    const ofx::host::Frame& source = position_frame(16, 8),
+    const std::string& context = kOfxImageEffectContextFilter) {
+    if (!t.plugin().context_descriptor(context) && !t.describe(context)) return nullptr;
+    auto instance = std::make_unique<ofx::host::Instance>(t.plugin(), *t.plugin().context_descriptor(context), context);
+    for (const auto& [name, value] : values) {
+        if (!restore_param(*instance, name, value)) {
+            ADD_FAILURE() << "no parameter " << name;
+            return nullptr;
+        }
+    }
+    if (instance->create() != kOfxStatOK) return nullptr;
+    instance->set_source(source);
+    return instance;
+}
+
+/// The test card (grid, colour patches, grey ramp, circle) as a host frame.
+inline ofx::host::Frame card_frame(int width, int height) {
+    ofx::host::Frame frame(width, height);
+    frame.pixels = test_card(width, height);
+    return frame;
+}
+
+/// The frame `instance` renders at `time`; the test fails unless the render succeeds.
+inline ofx::host::Frame rendered(ofx::host::Instance& instance, double time = 0) {
+    ofx::host::RenderRequest request;
+    request.time = time;
+    const ofx::host::RenderResult result = instance.render(request);
+    EXPECT_EQ(result.status, kOfxStatOK);
+    return result.output;
+}
+
+/// The mean of one channel over the box [x0, x1) x [y0, y1) (rows top down), or of the three
+/// colour channels' mean with channel -1.
+inline double box_mean(const ofx::host::Frame& frame, int x0, int y0, int x1, int y1, int channel = -1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const float* p = frame.row(y) + x * 4;
+            sum += channel < 0 ? (p[0] + p[1] + p[2]) / 3.0 : p[channel];
+        }
+    return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+#ifdef KORVELL_PICTURES_DIR
+/// Writes frames side by side, 8 pixels apart, as `<pictures>/panels/<name>.png` for a person to
+/// look at; all frames have the size of the first.
+inline void write_panel_picture(const std::string& name, const std::vector<ofx::host::Frame>& frames) {
+    ASSERT_FALSE(frames.empty());
+    const int gap = 8, width = frames.front().width, height = frames.front().height;
+    const int count = static_cast<int>(frames.size());
+    std::vector<float> strip(static_cast<std::size_t>((width + gap) * count - gap) * height * 4, 1.0f);
+    const int strip_width = (width + gap) * count - gap;
+    for (int i = 0; i < count; ++i)
+        for (int y = 0; y < height; ++y)
+            std::copy_n(frames[static_cast<std::size_t>(i)].row(y), width * 4,
+                        strip.begin() + (static_cast<std::ptrdiff_t>(y) * strip_width + i * (width + gap)) * 4);
+    EXPECT_TRUE(write_picture(std::string(KORVELL_PICTURES_DIR) + "/panels", name, strip_width, height, strip));
+}
+#endif
+
+} // namespace korvell::test
