@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/StringHash.h"
 #include "framework/assets/PngHeader.h"
+#include "framework/damage/PatchRandom.h"
 
 #include <algorithm>
 #include <random>
@@ -71,9 +72,8 @@ PatchBundle::PatchBundle(const states::PatchState& state, const ImageList& image
     };
     while (short_class()) load_pass(*bundle, measured);
 
-    std::random_device device;
     for (auto& [key, members] : bundle->classes) {
-        std::mt19937 engine(device());
+        std::mt19937 engine(impl::draw_order_seed());
         std::shuffle(members.begin(), members.end(), engine);
         bundle->size_keys.push_back(key);
     }

@@ -37,6 +37,13 @@ struct engine_b {
     std::mt19937_64 engine{random_device_seed()};
 };
 
+/// The picture order of the patch bundles, apart from A and B so that a bundle made late in a
+/// test process does not shift their draws.
+struct engine_order {
+    std::mutex mutex;
+    std::mt19937_64 engine{random_device_seed()};
+};
+
 engine_a& a() {
     static engine_a instance;
     return instance;
@@ -44,6 +51,11 @@ engine_a& a() {
 
 engine_b& b() {
     static engine_b instance;
+    return instance;
+}
+
+engine_order& order() {
+    static engine_order instance;
     return instance;
 }
 
@@ -81,11 +93,22 @@ std::uint64_t draw_from_b(std::uint64_t low, std::uint64_t high) {
     return uniform(source.engine, low, high);
 }
 
+std::uint32_t draw_order_seed() {
+    engine_order& source = order();
+    const std::lock_guard lock(source.mutex);
+    return static_cast<std::uint32_t>(source.engine());
+}
+
 void seed_patch_engines(std::uint64_t seed_a, std::uint64_t seed_b) {
     {
         engine_a& source = a();
         const std::lock_guard lock(source.mutex);
         source.reset(seed_a);
+    }
+    {
+        engine_order& source = order();
+        const std::lock_guard lock(source.mutex);
+        source.engine.seed(seed_a ^ seed_b);
     }
     engine_b& source = b();
     const std::lock_guard lock(source.mutex);

@@ -37,8 +37,12 @@ std::uint64_t draw_from_a(std::uint64_t low, std::uint64_t high);
 /// Uniform integer in [low, high] from engine B (the jittered number of patches).
 std::uint64_t draw_from_b(std::uint64_t low, std::uint64_t high);
 
-/// Reseeds both engines and resets their distributions. For tests that need repeatable frames;
-/// nothing in the plug-in calls it.
+/// The seed of one bundle's picture order, from an engine of its own (seeded once from the
+/// system's random device), so that the order differs between processes.
+std::uint32_t draw_order_seed();
+
+/// Reseeds both engines, resets their distributions and reseeds the picture-order engine (from
+/// both seeds). For tests and tools that need repeatable frames; nothing in the plug-in calls it.
 void seed_patch_engines(std::uint64_t seed_a, std::uint64_t seed_b);
 
 } // namespace korvell::impl

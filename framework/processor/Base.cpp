@@ -1,5 +1,6 @@
 #include "framework/processor/Base.h"
 
+#include "framework/damage/FilmDamageKernel.h"
 #include "framework/gate/OverscanKernel.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/CLutNormalize.h"
@@ -26,12 +27,12 @@ namespace korvell::processor {
 namespace {
 
 /// Hands the overscan kernel's mask to `kernel` (through `assign`) whenever the overscan kernel
-/// has built one. Both are held weakly: the listener lives in the overscan kernel, and neither
-/// kernel may keep the other alive.
+/// has built one; a listener for no kernel does nothing. Both are held weakly: the listener lives
+/// in the overscan kernel, and neither kernel may keep the other alive.
 template <typename K, typename Assign>
 void add_mask_listener(const std::shared_ptr<OverscanKernel>& overscan, const std::shared_ptr<K>& kernel,
                        Assign assign) {
-    if (!overscan || !kernel) return;
+    if (!overscan) return;
     overscan->add_overscan_listener(
         [producer = std::weak_ptr<OverscanKernel>(overscan), consumer = std::weak_ptr<K>(kernel), assign] {
             const auto from = producer.lock();
@@ -77,9 +78,16 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     if (input) add(make(white_balance_kernel_), true);
     if (state.film_compression.include) add(make(film_compression_kernel_), true);
 
-    // Made here and added later, so that the kernels that follow can listen to it. The
-    // film-damage kernel and its listener (the first) come here.
-    if (state.overscan.include) make(overscan_kernel_);
+    // Made here and added later, so that the kernels that follow can listen to the overscan
+    // kernel; film damage first.
+    if (state.film_damage.include) make(film_damage_kernel_);
+    if (state.overscan.include) {
+        make(overscan_kernel_);
+        add_mask_listener(overscan_kernel_, film_damage_kernel_,
+                          [](FilmDamageKernel& kernel, const std::shared_ptr<TextureHolder>& mask) {
+                              kernel.damage_mask = mask;
+                          });
+    }
 
     const bool halation = state.halation_options.include, bloom = state.bloom_options.include;
     if (halation && bloom) {
@@ -127,8 +135,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         add(color_head_kernel_, false);
     }
 
-    // The film-damage step comes here.
-
+    if (film_damage_kernel_) add(film_damage_kernel_, true);
     if (print || state.film_breath.include) add(make(film_saturation_kernel_), true);
     if (input_group) {
         output_transform_ = transform(state.input.space, StreamTransform::forward);
@@ -140,6 +147,7 @@ Base::~Base() {
     // Members in reverse order, then the chain.
     aux_texture_.reset();
     overscan_kernel_.reset();
+    film_damage_kernel_.reset();
     vignette_kernel_.reset();
     color_head_kernel_.reset();
     film_saturation_kernel_.reset();
@@ -276,7 +284,11 @@ void Base::update(const State& state) {
         overscan_kernel_->set_state(state);
         set_enabled(overscan_kernel_, overscan_on);
     }
-    // Film damage comes here.
+    if (film_damage_kernel_) {
+        aux(*film_damage_kernel_);
+        film_damage_kernel_->set_state(state);
+        set_enabled(film_damage_kernel_, state.film_damage.enabled);
+    }
 
     if (film_expand_kernel_) {
         film_expand_kernel_->set_state(state);

@@ -13,6 +13,7 @@ class CameraProfileKernel;
 class ColorHeadKernel;
 class FilmBloomKernel;
 class FilmCompression;
+class FilmDamageKernel;
 class FilmExpandKernel;
 class FilmGrainKernel;
 class FilmNormalizeKernel;
@@ -43,13 +44,11 @@ namespace processor {
 /// scan grain, film print, film normalize, film profile, print profile, Cineon print log, expand,
 /// colour head, film damage, saturation, output transform.
 ///
-/// The overscan kernel is made right after film compression, and the kernels whose effect stays
-/// inside the film gate listen to it: the halation-bloom step, film grain and colour head, in
-/// that order, each get the gate mask of the overscan kernel's latest run. A listener holds its
-/// two kernels weakly, so the overscan kernel that keeps it never keeps the Base's kernels alive.
-///
-/// Still to wire as its kernel class lands: the FilmDamageKernel, made together with the
-/// overscan kernel and listening first. Everything else is wired.
+/// The film-damage and overscan kernels are made right after film compression, and the kernels
+/// whose effect stays inside the film gate listen to the overscan kernel: film damage, the
+/// halation-bloom step, film grain and colour head, in that order, each get the gate mask of the
+/// overscan kernel's latest run. A listener holds its two kernels weakly, so the overscan kernel
+/// that keeps it never keeps the Base's kernels alive.
 ///
 /// Steps that read only their own pixel get the one texture as source and destination in place;
 /// the kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
@@ -104,6 +103,7 @@ public:
     const std::shared_ptr<FilmSaturationKernel>& film_saturation_kernel() const { return film_saturation_kernel_; }
     const std::shared_ptr<ColorHeadKernel>& color_head_kernel() const { return color_head_kernel_; }
     const std::shared_ptr<VignetteKernel>& vignette_kernel() const { return vignette_kernel_; }
+    const std::shared_ptr<FilmDamageKernel>& film_damage_kernel() const { return film_damage_kernel_; }
     const std::shared_ptr<OverscanKernel>& overscan_kernel() const { return overscan_kernel_; }
 
 private:
@@ -128,6 +128,7 @@ private:
     std::shared_ptr<FilmSaturationKernel> film_saturation_kernel_;
     std::shared_ptr<ColorHeadKernel> color_head_kernel_;
     std::shared_ptr<VignetteKernel> vignette_kernel_;
+    std::shared_ptr<FilmDamageKernel> film_damage_kernel_;
     std::shared_ptr<OverscanKernel> overscan_kernel_;
     std::shared_ptr<TextureHolder> aux_texture_;
 };

@@ -61,8 +61,8 @@ void BloomContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextE
     define_range_param(desc, "bloomSaturation", "Saturation", "Apply Bloom Saturation Level", page,
                        defaults.saturation, 1);
     define_range_param(desc, "bloomImpact", "Impact", "Apply Bloom Impact", page, defaults.impact, 1);
-    define_switch_param(desc, "bloomMaskMode", "Mask Mode", page, defaults.mask_view.mode);
-    define_switch_param(desc, enabled_name, "Enabled", page, enable_default(feature::bloom, defaults.enabled));
+    define_bool_param(desc, "bloomMaskMode", "Mask Mode", page, defaults.mask_view.mode);
+    define_bool_param(desc, enabled_name, "Enabled", page, enable_default(feature::bloom, defaults.enabled));
 }
 
 State BloomContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -82,7 +82,7 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     if (name != selector_name || !selector_) return state;
     const auto preset = find_preset<states::BloomProfileList>(preset_choice(selector_), selector_where, nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

@@ -28,7 +28,7 @@ void ColorCheckerContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::C
     chart->setEvaluateOnChange(true);
     chart->setAnimates(false);
     for (const std::string_view name : color_chart_names) chart->appendOption(std::string(name), std::string(name));
-    define_switch_param(desc, "cc_Enabled", "Enabled", page, default_state().color_checker.enabled);
+    define_bool_param(desc, "cc_Enabled", "Enabled", page, default_state().color_checker.enabled);
 }
 
 State ColorCheckerContext::update_state(State state, double time) {

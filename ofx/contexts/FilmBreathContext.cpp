@@ -46,7 +46,7 @@ void FilmBreathContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Con
                        defaults.contrast.impact, 1);
     define_range_param(desc, "filmBreathColor", "Color", "Color Breath", page, defaults.color.impact, 1);
     define_range_param(desc, "filmBreathImpact", "Impact", "Total Impact Breath", page, defaults.impact, 1);
-    define_switch_param(desc, "filmBreathEnabled", "Enabled", page,
+    define_bool_param(desc, "filmBreathEnabled", "Enabled", page,
                         enable_default(feature::film_breath, defaults.enabled));
 }
 
@@ -62,7 +62,7 @@ State FilmBreathContext::changed_param(State state, const OFX::InstanceChangedAr
     if (name != selector_name || !selector_) return state;
     const auto preset = find_preset<states::FilmBreathProfileList>(preset_choice(selector_), selector_where, nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }
@@ -72,10 +72,10 @@ State FilmBreathContext::update_state(State state, double time) {
     const std::string choice = preset_choice(selector_);
     if (is_custom_preset(choice)) {
         if (period_) record.period = int_value_at(*period_, time);
-        if (exposure_) record.exposure.impact.value = float_value_at(*exposure_, time);
-        if (contrast_) record.contrast.impact.value = float_value_at(*contrast_, time);
-        if (color_) record.color.impact.value = float_value_at(*color_, time);
-        if (impact_) record.impact.value = float_value_at(*impact_, time);
+        read_double_param(exposure_, time, record.exposure.impact.value);
+        read_double_param(contrast_, time, record.contrast.impact.value);
+        read_double_param(color_, time, record.color.impact.value);
+        read_double_param(impact_, time, record.impact.value);
     } else if (const auto preset = find_preset<states::FilmBreathProfileList>(choice, selector_where,
                                                                                "FilmBreath::update_state")) {
         const states::FilmBreath& values = preset->profile;
@@ -87,7 +87,7 @@ State FilmBreathContext::update_state(State state, double time) {
         record.color = values.color;
         record.impact = values.impact;
         // The impact slider applies on top of any preset.
-        if (impact_) record.impact.value = float_value_at(*impact_, time);
+        read_double_param(impact_, time, record.impact.value);
     }
     record.enabled = enabled_ && bool_param_value(*enabled_);
     return state;

@@ -83,7 +83,7 @@ void FilmDamageContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Con
                            type.size_balance, 0.1);
         define_range_param(desc, prefix + "_negative_balance", "White-Black", n + " White-Black", page,
                            type.negative_balance, 0.1);
-        define_switch_param(desc, prefix + "_enabled", n + " Enabled", page, type.enabled);
+        define_bool_param(desc, prefix + "_enabled", n + " Enabled", page, type.enabled);
     }
     define_range_param(desc, "amountImpactDamageGroup", "Total Amount", "Total Amount", page, defaults.total_amount,
                        0.1f);
@@ -93,10 +93,10 @@ void FilmDamageContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Con
                        0.1);
     define_range_param(desc, "filmDamageGlobalChromaticity", "Global Chromaticity", "Global Chromaticity", page,
                        defaults.chromaticity, 0.1);
-    define_switch_param(desc, "filmDamageAmountJitter", "Amount Jitter", page,
+    define_bool_param(desc, "filmDamageAmountJitter", "Amount Jitter", page,
                         enable_default(feature::film_damage, defaults.amount_jitter))
         ->setLabels("Amount Jitter", "Amount Jitter", "Amount Jitter Enabled");
-    define_switch_param(desc, enabled_name, "Enabled", page, enable_default(feature::film_damage, defaults.enabled))
+    define_bool_param(desc, enabled_name, "Enabled", page, enable_default(feature::film_damage, defaults.enabled))
         ->setLabels("Enabled", "All Damage Enabled", "All Damage Enabled");
 }
 
@@ -152,10 +152,10 @@ State FilmDamageContext::update_state(State state, double time) {
         record = preset->profile;
     }
     // The global sliders apply on top of a preset too.
-    if (opacity_) record.opacity.value = float_value_at(*opacity_, time);
+    read_double_param(opacity_, time, record.opacity.value);
     if (period_) record.period = int_value_at(*period_, time);
-    if (total_amount_) record.total_amount.value = float_value_at(*total_amount_, time);
-    if (chromaticity_) record.chromaticity.value = float_value_at(*chromaticity_, time);
+    read_double_param(total_amount_, time, record.total_amount.value);
+    read_double_param(chromaticity_, time, record.chromaticity.value);
     record.enabled = enabled_ && bool_param_value(*enabled_);
     if (amount_jitter_) record.amount_jitter = bool_param_value(*amount_jitter_);
     // Presence is the instance's to say, never a preset's.
@@ -185,7 +185,7 @@ void FilmDamageContext::show_types(const states::FilmDamage& preset, bool as_def
         if (!as_default)
             for (OFX::ValueParam* param : std::initializer_list<OFX::ValueParam*>{
                      params.amount, params.scale, params.negative_balance, params.size_balance})
-                if (param) param->deleteKeyAll();
+                if (param) delete_keys(*param);
         put_value(params.amount, amount_of(type), as_default);
         put_value(params.scale, type.scale.value, as_default);
         put_value(params.negative_balance, type.negative_balance.value, as_default);

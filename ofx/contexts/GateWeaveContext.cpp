@@ -47,9 +47,9 @@ void GateWeaveContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Cont
     define_range_param(desc, "gateWeaveRotate", "Rotation", "Rotation Gate Weave Impact", page,
                        defaults.rotate.impact, 1);
     define_range_param(desc, "gateWeaveImpact", "Impact", "Total Impact Gate Weave", page, defaults.impact, 1);
-    define_switch_param(desc, "gateWeaveKeepSize", "Auto Zoom", page, defaults.auto_zoom)
+    define_bool_param(desc, "gateWeaveKeepSize", "Auto Zoom", page, defaults.auto_zoom)
         ->setLabels("Auto Zoom", "Zoom and Keep Source Size", "Zoom and Keep Source Size");
-    define_switch_param(desc, "gateWeaveEnabled", "Enabled", page,
+    define_bool_param(desc, "gateWeaveEnabled", "Enabled", page,
                         enable_default(feature::gate_weave, defaults.enabled));
 }
 
@@ -66,7 +66,7 @@ State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArg
     const auto preset = find_preset<states::GateWeaveProfileList>(preset_choice(selector_),
                                                                   "GateWeave::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }
@@ -78,15 +78,15 @@ State GateWeaveContext::update_state(State state, double time) {
     if (is_custom_preset(choice)) {
         record.auto_zoom = keep_size_ && bool_param_value(*keep_size_);
         if (period_) record.period = int_value_at(*period_, time);
-        if (offset_x_) record.translate_curve_x.impact.value = float_value_at(*offset_x_, time);
-        if (offset_y_) record.translate_curve_y.impact.value = float_value_at(*offset_y_, time);
-        if (rotate_) record.rotate.impact.value = float_value_at(*rotate_, time);
-        if (impact_) record.impact.value = float_value_at(*impact_, time);
+        read_double_param(offset_x_, time, record.translate_curve_x.impact.value);
+        read_double_param(offset_y_, time, record.translate_curve_y.impact.value);
+        read_double_param(rotate_, time, record.rotate.impact.value);
+        read_double_param(impact_, time, record.impact.value);
     } else if (const auto preset = find_preset<states::GateWeaveProfileList>(choice, "GateWeave::update_state",
                                                                               "GateWeave::update_state")) {
         record = preset->profile;
         // The impact slider applies on top of any preset.
-        if (impact_) record.impact.value = float_value_at(*impact_, time);
+        read_double_param(impact_, time, record.impact.value);
     }
     record.enabled = enabled_ && bool_param_value(*enabled_);
     // Presence is the instance's to say: the post chain builds the weave kernel only for it.

@@ -117,7 +117,7 @@ void GrainContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextE
     clustered->setEvaluateOnChange(true);
     clustered->setIsSecret(true);
     page->addChild(*clustered);
-    define_switch_param(desc, "grainEnabled", "Enabled", page, enable_default(feature::grain, defaults.enabled));
+    define_bool_param(desc, "grainEnabled", "Enabled", page, enable_default(feature::grain, defaults.enabled));
 }
 
 State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -132,7 +132,7 @@ State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     if (name != selector_name || !selector_) return state;
     const auto preset = grain_preset(preset_choice(selector_), "GrainContext::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

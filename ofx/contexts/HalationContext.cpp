@@ -70,8 +70,8 @@ void HalationContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
                                          hide_blue_compensation_ ? 0.0 : blue.value, blue.min, blue.max, 1, true);
     if (hide_blue_compensation_) defringe->setIsSecret(true);
     define_range_param(desc, "halationOpacity", "Impact", "Apply Halation Impact", page, defaults.opacity, 1);
-    define_switch_param(desc, "halationMaskMode", "Mask Mode", page, defaults.mask_view.mode);
-    define_switch_param(desc, enabled_name, "Enabled", page, enable_default(feature::halation, defaults.enabled));
+    define_bool_param(desc, "halationMaskMode", "Mask Mode", page, defaults.mask_view.mode);
+    define_bool_param(desc, enabled_name, "Enabled", page, enable_default(feature::halation, defaults.enabled));
 }
 
 State HalationContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -101,7 +101,7 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
     const auto preset =
         find_preset<states::HalationProfileList>(preset_choice(selector_), "Halation::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

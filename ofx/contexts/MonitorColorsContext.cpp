@@ -32,9 +32,9 @@ void MonitorColorsContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::
     auto* page = define_panel_page(desc, "falseColorGroup", "Monitor");
     page->setHint("Monitor Group");
     // Neither switch takes a bit of feature word 2: both start off in every build.
-    define_switch_param(desc, false_colors_name, "False Color IRE, 16 zones", page, false)
+    define_bool_param(desc, false_colors_name, "False Color IRE, 16 zones", page, false)
         ->setLabels("False Color IRE, 16 zones", "Check False Colors", "Check False Colors");
-    define_switch_param(desc, clipping_colors_name, "Clipping Indication", page, false);
+    define_bool_param(desc, clipping_colors_name, "Clipping Indication", page, false);
 }
 
 State MonitorColorsContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {

@@ -3,6 +3,7 @@
 #include "core/states/Ranges.h"
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/support/Exceptions.h"
+#include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectDescriptor.h"
 #include "ofx/support/Param.h"
 #include "ofx/support/ParamDescriptor.h"
@@ -36,18 +37,6 @@ OFX::DoubleParamDescriptor* define_range_param(OFX::ImageEffectDescriptor& desc,
     return define_double_param(desc, name, label, hint, page, range.value, range.min, range.max, increment, true);
 }
 
-OFX::BooleanParamDescriptor* define_switch_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
-                                                 const std::string& label, OFX::PageParamDescriptor* page,
-                                                 bool value) {
-    auto* param = defined(desc.defineBooleanParam(name), name);
-    param->setLabels(label, label, label);
-    param->setDefault(value);
-    param->setAnimates(false);
-    param->setEvaluateOnChange(true);
-    if (page) page->addChild(*param);
-    return param;
-}
-
 OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name) {
     return params.paramExists(name) ? params.fetchIntParam(name) : nullptr;
 }
@@ -66,6 +55,10 @@ OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::st
 
 OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name) {
     return params.paramExists(name) ? params.fetchChoiceParam(name) : nullptr;
+}
+
+void delete_keys(OFX::ValueParam& param) {
+    if (OFX::Private::parameterSuite().paramDeleteAllKeys) param.deleteKeyAll();
 }
 
 namespace {

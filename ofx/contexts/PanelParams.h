@@ -8,7 +8,6 @@ struct MappedRange;
 
 namespace OFX {
 class BooleanParam;
-class BooleanParamDescriptor;
 class ChoiceParam;
 class DoubleParam;
 class DoubleParamDescriptor;
@@ -17,10 +16,11 @@ class IntParam;
 class PageParamDescriptor;
 class ParamSet;
 class StrChoiceParam;
+class ValueParam;
 } // namespace OFX
 
-// What the panels share beyond the definition functions: their page, their switches, fetching a
-// parameter only where the host has it, and reading values at a frame's time.
+// What the panels share beyond the definition functions: their page, fetching a parameter only
+// where the host has it, showing a preset in the parameters, and reading values at a frame's time.
 namespace korvell::ofx {
 
 /// The panel's page, with its three labels and its hint set to `label`.
@@ -33,18 +33,16 @@ OFX::DoubleParamDescriptor* define_range_param(OFX::ImageEffectDescriptor& desc,
                                                OFX::PageParamDescriptor* page, const states::MappedRange& range,
                                                double increment);
 
-/// A switch on `page` (last child) with its three labels set to `label`: not animated,
-/// evaluates on change, no hint.
-OFX::BooleanParamDescriptor* define_switch_param(OFX::ImageEffectDescriptor& desc, const std::string& name,
-                                                 const std::string& label, OFX::PageParamDescriptor* page,
-                                                 bool value);
-
 /// The parameter of that name, or null when the host's parameter set lacks it.
 OFX::IntParam* fetch_int_param(OFX::ParamSet& params, const std::string& name);
 OFX::DoubleParam* fetch_double_param(OFX::ParamSet& params, const std::string& name);
 OFX::BooleanParam* fetch_bool_param(OFX::ParamSet& params, const std::string& name);
 OFX::StrChoiceParam* fetch_str_choice_param(OFX::ParamSet& params, const std::string& name);
 OFX::ChoiceParam* fetch_choice_param(OFX::ParamSet& params, const std::string& name);
+
+/// Deletes the parameter's animation keys; nothing on a host that cannot delete keys, where a
+/// preset's value is set over them and an instance is still made.
+void delete_keys(OFX::ValueParam& param);
 
 /// Sets a parameter's value, or with `as_default` its default (a preset shown in the sliders);
 /// nothing for a null parameter.

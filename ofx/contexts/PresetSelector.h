@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/ProfileRepositories.h"
+#include "ofx/contexts/PanelParams.h"
 #include "ofx/support/Log.h"
 #include "ofx/support/Param.h"
 
@@ -77,7 +78,7 @@ void take_preset(Record& record, const Record& preset) {
 /// saved value stays. Without a list the selector is left with no options.
 template <class List, class SetDefaults>
 void fill_preset_selector(OFX::StrChoiceParam& selector, const char* where, SetDefaults&& set_defaults) {
-    selector.deleteKeyAll();
+    delete_keys(selector);
     if (selector.getNOptions() > 0) selector.resetOptions();
     const auto list = preset_list<List>(where);
     if (!list) return;

@@ -3,6 +3,7 @@
 // renderer", for the command line.
 #include "core/GateRandomEngine.h"
 #include "core/StateImport.h"
+#include "framework/damage/PatchRandom.h"
 #include "framework/processor/FeatureState.h"
 #include "framework/processor/Film.h"
 #include "framework/processor/Settings.h"
@@ -38,8 +39,8 @@ constexpr const char* usage_text =
     "  --state FILE     a state document (root member \"state\"), read over this build's default State\n"
     "  --frames A:B     render frames A to B; '#' in --output (and in --input, when given there)\n"
     "                   becomes the four-digit frame number\n"
-    "  --seed N         start the random curves (film breath, gate weave, damage) and the film\n"
-    "                   gate's picks from seed N\n"
+    "  --seed N         start the random curves (film breath, gate weave, damage amounts), the\n"
+    "                   film gate's picks and the damage patches from seed N\n"
     "  --help           this text\n"
     "Exit status: 0 success, 1 an unreadable file, a wrong state document or a failed render,\n"
     "2 a bad command line.\n";
@@ -241,8 +242,10 @@ int run(const options& o) {
     if (!state) return 1;
     if (o.seed) {
         korvell::seed_time_curve_engine(*o.seed);
-        // The gate's pictures and perforation strips are picked at random too.
+        // The gate's pictures and perforation strips and the damage patches are drawn at random
+        // too.
         korvell::gate_random_engine().seed(*o.seed);
+        korvell::impl::seed_patch_engines(*o.seed, std::uint64_t{*o.seed} + 1);
     }
     korvell::RandomTimeCurveSet curves;
     {

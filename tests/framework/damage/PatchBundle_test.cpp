@@ -1,6 +1,7 @@
 #include "framework/damage/PatchBundle.h"
 
 #include "core/StringHash.h"
+#include "framework/damage/PatchRandom.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/support/LogTail.h"
 
@@ -96,6 +97,23 @@ TEST(PatchBundle, ShufflesEachClassOnce) {
     bool reordered = false;
     for (std::size_t i = 0; i < pictures.size(); ++i) reordered |= bundle.get_image(4, i)->bytes != pictures[i];
     EXPECT_TRUE(reordered) << "24 pictures keep their order by chance once in 24!";
+}
+
+/// The picture order of a class is shuffled from an engine that the patch engines' seed also
+/// starts, so a tool can repeat a render in a new process; other seeds give other orders.
+TEST(PatchBundle, ThePictureOrderFollowsThePatchEnginesSeed) {
+    ImageList pictures;
+    for (int i = 0; i < 12; ++i) pictures.push_back(png_picture(4, 4, static_cast<unsigned>(i + 1)));
+    const auto order = [&](std::uint64_t seed) {
+        impl::seed_patch_engines(seed, seed + 1);
+        const PatchBundle bundle(test::dust_like("ordered"), pictures, {});
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (std::size_t i = 0; i < bundle.get_image_count(16); ++i) bytes.push_back(bundle.get_image(16, i)->bytes);
+        return bytes;
+    };
+    const auto first = order(5);
+    EXPECT_EQ(order(5), first);
+    EXPECT_NE(order(6), first);
 }
 
 } // namespace

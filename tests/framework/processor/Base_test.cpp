@@ -1,5 +1,6 @@
 #include "framework/processor/Base.h"
 
+#include "framework/damage/FilmDamageKernel.h"
 #include "framework/gate/OverscanKernel.h"
 #include "framework/look/CAReductionKernel.h"
 #include "framework/look/CLutNormalize.h"
@@ -109,6 +110,7 @@ protected:
                 {"Cineon print log", base.cineon_print_log_transform()},
                 {"expand", base.film_expand_kernel()},
                 {"colour head", base.color_head_kernel()},
+                {"film damage", base.film_damage_kernel()},
                 {"saturation", base.film_saturation_kernel()},
                 {"output transform", base.output_transform()}};
     }
@@ -126,13 +128,13 @@ TEST_F(BaseTest, ThisBuildsStateGivesItsStepsInChainOrderWithTheirFlags) {
     const auto base = make(processor::build_state());
     base->update(processor::build_state());
     EXPECT_EQ(base->get_name(), "Base Filter");
-    // The film-damage step joins these when its kernel lands (after the colour head).
     EXPECT_EQ(steps(*base), (names{"input transform", "vignette", "overscan", "film print", "colour head",
-                                   "saturation", "output transform"}));
-    // Overscan is on by default: the chain's vignette is off (its switch defaults to off anyway);
-    // film breath needs the working form and switches on the print, colour head and saturation.
-    EXPECT_EQ(enabled_steps(*base), (names{"input transform", "overscan", "film print", "colour head", "saturation",
-                                           "output transform"}));
+                                   "film damage", "saturation", "output transform"}));
+    // Overscan and film damage are on by default: the chain's vignette is off (its switch
+    // defaults to off anyway); film breath needs the working form and switches on the print,
+    // colour head and saturation.
+    EXPECT_EQ(enabled_steps(*base), (names{"input transform", "overscan", "film print", "colour head", "film damage",
+                                           "saturation", "output transform"}));
 }
 
 TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
@@ -156,6 +158,7 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
         {"bloom alone", [](State& s) { s.bloom_options.include = true; }, {"bloom"}},
         {"vignette", [](State& s) { s.vignette_options.include = true; }, {"vignette"}},
         {"overscan", [](State& s) { s.overscan.include = true; }, {"overscan"}},
+        {"film damage", [](State& s) { s.film_damage.include = true; }, {"film damage"}},
         {"grain: both grain kernels", [](State& s) { s.grain_options.include = true; }, {"film grain", "scan grain"}},
         {"print: print and saturation", [](State& s) { s.print_options.include = true; }, {"film print", "saturation"}},
         {"print media without the print", [](State& s) { s.print_options.print_media.include = true; }, {}},
@@ -173,11 +176,12 @@ TEST_F(BaseTest, KernelsExistOnlyForTheToolsPresentInChainOrder) {
              s.halation_options.include = s.bloom_options.include = s.vignette_options.include = true;
              s.print_options.include = s.print_options.print_media.include = s.film.include = true;
              s.expand.include = s.print_options.color_head.include = s.film_breath.include = true;
-             s.grain_options.include = s.overscan.include = true;
+             s.grain_options.include = s.overscan.include = s.film_damage.include = true;
          },
          {"input transform", "source boost", "camera profile", "CA reduction", "white balance", "film compression",
           "mixer", "vignette", "overscan", "film grain", "scan grain", "film print", "film normalize", "film profile",
-          "print profile", "Cineon print log", "expand", "colour head", "saturation", "output transform"}},
+          "print profile", "Cineon print log", "expand", "colour head", "film damage", "saturation",
+          "output transform"}},
         },
         [&](const State& state) { return steps(*make(state)); });
 }
@@ -222,6 +226,7 @@ TEST_F(BaseTest, UpdateSwitchesTheStepsFromTheEnabledFlags) {
          },
          {"input transform", "overscan", "output transform"}},
         {"overscan (no working form needed)", [](State& s) { s.overscan.enabled = true; }, {"overscan"}},
+        {"film damage (no working form needed)", [](State& s) { s.film_damage.enabled = true; }, {"film damage"}},
         {"film grain", [](State& s) { s.grain_options.enabled = true; },
          {"input transform", "film grain", "output transform"}},
         {"scan grain",
@@ -335,7 +340,7 @@ TEST_F(BaseTest, TheAuxTextureReachesTheMaskedKernelsOnlyWhileOverscanIsOff) {
         base->set_aux_texture(aux);
         EXPECT_EQ(base->get_aux_texture(), aux);
         const std::vector<std::shared_ptr<Kernel>> masked = {
-            base->vignette_kernel(), base->film_grain_kernel(),
+            base->vignette_kernel(), base->film_grain_kernel(), base->film_damage_kernel(),
             both ? std::shared_ptr<Kernel>(base->halation_bloom_mixer())
                  : std::shared_ptr<Kernel>(base->halation_kernel())};
         state.overscan.enabled = true;
@@ -359,13 +364,15 @@ std::vector<std::pair<std::string, std::shared_ptr<TextureHolder>>> held_masks(c
     if (base.halation_bloom_mixer()) glow = base.halation_bloom_mixer()->overscan_mask();
     if (base.halation_kernel()) glow = base.halation_kernel()->overscan_mask();
     if (base.bloom_kernel()) glow = base.bloom_kernel()->overscan_mask();
-    return {{"halation and bloom", glow},
+    return {{"film damage", base.film_damage_kernel()->damage_mask},
+            {"halation and bloom", glow},
             {"film grain", base.film_grain_kernel()->overscan_mask},
             {"colour head", base.color_head_kernel()->overscan_mask}};
 }
 
-/// Each listener hands the overscan kernel's current mask to one kernel: the halation-bloom step,
-/// film grain and colour head, in that order. The scan grain and the vignette get none.
+/// Each listener hands the overscan kernel's current mask to one kernel: film damage, the
+/// halation-bloom step, film grain and colour head, in that order. The scan grain and the
+/// vignette get none.
 TEST_F(BaseTest, TheOverscanListenersHandTheGateMaskOnInTheirOrder) {
     struct row {
         const char* name;
@@ -379,7 +386,7 @@ TEST_F(BaseTest, TheOverscanListenersHandTheGateMaskOnInTheirOrder) {
         state.grain_options.include = true;
         const auto base = make(state);
         auto& listeners = base->overscan_kernel()->get_overscan_listeners();
-        ASSERT_EQ(listeners.size(), 3u);
+        ASSERT_EQ(listeners.size(), 4u);
         const auto mask = TextureHolder::Make(queue(), desc_2d(4, 4));
         base->overscan_kernel()->set_overscan_mask(mask);
         for (std::size_t called = 0; called < listeners.size(); ++called) {
@@ -407,6 +414,27 @@ TEST_F(BaseTest, AnOverscanKernelOutlivingItsBaseKeepsNoOtherKernel) {
     EXPECT_TRUE(grain.expired());
     overscan->set_overscan_mask(TextureHolder::Make(queue(), desc_2d(4, 4)));
     for (const auto& listener : overscan->get_overscan_listeners()) listener();
+}
+
+/// The film-damage listener is registered first also without a film-damage kernel, and then does
+/// nothing.
+TEST_F(BaseTest, WithoutFilmDamageItsListenerStillComesFirstAndDoesNothing) {
+    State state = processor::build_state();
+    state.film_damage.include = false;
+    state.grain_options.include = true;
+    const auto base = make(state);
+    ASSERT_FALSE(base->film_damage_kernel());
+    auto& listeners = base->overscan_kernel()->get_overscan_listeners();
+    ASSERT_EQ(listeners.size(), 3u);
+    const auto mask = TextureHolder::Make(queue(), desc_2d(4, 4));
+    base->overscan_kernel()->set_overscan_mask(mask);
+    listeners[0]();
+    EXPECT_EQ(base->film_grain_kernel()->overscan_mask, nullptr);
+    EXPECT_EQ(base->color_head_kernel()->overscan_mask, nullptr);
+    listeners[1]();
+    EXPECT_EQ(base->film_grain_kernel()->overscan_mask, mask);
+    listeners[2]();
+    EXPECT_EQ(base->color_head_kernel()->overscan_mask, mask);
 }
 
 TEST_F(BaseTest, ConversionIsNeededForWorkingFormToolsOrAnotherInputSpace) {
@@ -470,8 +498,9 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
 
 /// The chain runs its steps in order, and in place gives what separate textures give: the steps
 /// that read only their own pixel do so on the one texture, those that read other pixels (CA
-/// reduction, the halation-bloom mixer, the overscan, the grains' softening) from a copy. Under
-/// overscan the film grain and the colour head take the gate mask of the same run.
+/// reduction, the halation-bloom mixer, the overscan, the grains' softening, the damage patches)
+/// from a copy. Under overscan film damage, film grain and colour head take the gate mask of the
+/// same run.
 TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
     struct row {
         const char* name;
@@ -503,6 +532,7 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
         const auto film_grain = std::make_shared<FilmGrainKernel>(queue(), state, nullptr, nullptr, false, "");
         const auto color_head = std::make_shared<ColorHeadKernel>(queue(), state, nullptr, nullptr, false, "");
         const auto overscan = std::make_shared<OverscanKernel>(queue(), state, nullptr, nullptr, false, "");
+        const auto damage = std::make_shared<FilmDamageKernel>(queue(), state, nullptr, nullptr, false, "");
         const auto grain = r.grain_type == 0
                                ? std::shared_ptr<Kernel>(film_grain)
                                : std::make_shared<ScanGrainKernel>(queue(), state, nullptr, nullptr, false, "");
@@ -524,6 +554,7 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
             {std::make_shared<FilmPrintKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {std::make_shared<FilmExpandKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {color_head, true},
+            {damage, true},
             {std::make_shared<FilmSaturationKernel>(queue(), state, nullptr, nullptr, false, ""), true},
             {transform(StreamTransform::forward), false}};
         test::seed_chain_randomness();
@@ -536,6 +567,7 @@ TEST_F(BaseTest, InPlaceTheChainGivesWhatItsStepsGiveOneAfterTheOther) {
                 ASSERT_TRUE(overscan->get_overscan_mask()) << "the gate made no mask";
                 film_grain->assign_overscan_mask(overscan->get_overscan_mask());
                 color_head->overscan_mask = overscan->get_overscan_mask();
+                damage->damage_mask = overscan->get_overscan_mask();
             }
             const auto now = download(next);
             if (s.changes) {

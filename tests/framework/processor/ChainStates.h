@@ -4,6 +4,7 @@
 
 #include "core/GateRandomEngine.h"
 #include "core/State.h"
+#include "framework/damage/PatchRandom.h"
 #include "framework/gate/gates_cache.h"
 #include "framework/look/GrainTimer.h"
 
@@ -85,9 +86,11 @@ inline std::vector<float> hdr_frame(std::size_t width, std::size_t height) {
     return pixels;
 }
 
-/// Starts the grain engines and the gate picks from `seed` and forgets the gate variants in use,
-/// so that a run of a chain with grain or a film gate can be repeated.
+/// Starts the grain engines, the gate picks and the damage patches' engines from `seed` and
+/// forgets the gate variants in use, so that a run of a chain with grain, a film gate or damage
+/// can be repeated.
 inline void seed_chain_randomness(std::uint32_t seed = 26) {
+    impl::seed_patch_engines(seed, seed + 1);
     film_grain_timer().seed(seed);
     scan_grain_timer().seed(seed);
     gate_random_engine().seed(seed);

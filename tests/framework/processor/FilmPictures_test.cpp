@@ -1,7 +1,6 @@
 // Before/after pictures of the film processor on the test card, written under the build folder
 // (build/pictures/film/) for a person to look at: this build's default chain for one frame, and a
-// heavy chain that adds grain, halation and bloom to it. Steps whose kernels are not built yet
-// leave the picture as it was.
+// heavy chain that adds grain, halation, bloom and the vignette to it, with much more damage.
 #include "framework/processor/FeatureState.h"
 #include "framework/processor/Film.h"
 #include "framework/time/RandomTimeCurveSet.h"
@@ -60,6 +59,12 @@ State heavy_chain() {
     state.vignette_options.enabled = true;
     state.print_options.exposure = 0.3f;
     state.print_options.tonal_contrast.value = 25.0f;
+    // Eight times the damage of each type, so that a person sees it on a picture of this size.
+    for (states::PatchState type : state.film_damage.get_damage_types()) {
+        type.amount.value *= 8.0f;
+        state.film_damage.set_patch_state(type);
+    }
+    state.film_damage.total_amount.value = 50.0f;
     state.gate_weave.translate_curve_x.impact.value = 100.0f;
     state.gate_weave.translate_curve_y.impact.value = 100.0f;
     return state;

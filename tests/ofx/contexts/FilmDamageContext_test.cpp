@@ -1,15 +1,20 @@
 // The film damage panel: its page, the State it writes for each parameter and for a preset, the
-// per-type switches a preset leaves clickable, "Disable All Tools" through the test host, and in
-// this process the damage textures dropped when damage is switched off.
+// per-type switches a preset leaves clickable, "Disable All Tools" and renders with specks that
+// change from frame to frame, through the test host (build/pictures/panels/film_damage.png: the
+// middle of the clean frame, then of two damaged ones, enlarged); in this process the damage
+// textures dropped when damage is switched off.
 #include "core/states/DamageTypes.h"
 #include "framework/damage/patch_cache.h"
 #include "framework/damage/patch_repo.h"
 #include "gpu/KernelProgram.h"
 #include "gpu/gpu_device_cache.h"
 #include "ofx/contexts/FilmDamageContext.h"
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace korvell::test {
 namespace {
@@ -194,9 +199,9 @@ class LocalFilmDamage : public ::testing::Test {
 protected:
     void SetUp() override {
         set_kernel_cache_dir(std::string(KORVELL_PLUGIN_TEST_CACHE) + "/programs");
-        ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr)
-            .define_params(local.descriptor(), OFX::eContextFilter);
-        panel = std::make_shared<ofx::FilmDamageContext>(0x100000, 0x100000, nullptr, &local.instance());
+        ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(d.desc(), OFX::eContextFilter);
+        instance = std::make_unique<InProcessInstance>(d);
+        panel = std::make_shared<ofx::FilmDamageContext>(0x100000, 0x100000, nullptr, &instance->owner());
     }
     void TearDown() override { patch_cache_instance().clear(); }
 
@@ -214,13 +219,14 @@ protected:
     }
 
     State switched(bool on, OFX::InstanceChangeReason reason) {
-        local.param("filmDamageEnabled").numbers = {on ? 1.0 : 0.0};
+        instance->param("filmDamageEnabled").numbers = {on ? 1.0 : 0.0};
         State state;
         state.film_damage.enabled = !on;
         return panel->changed_param(state, {reason, 0, {1, 1}}, "filmDamageEnabled");
     }
 
-    LocalPanel local;
+    InProcessDescriptor d;
+    std::unique_ptr<InProcessInstance> instance;
     std::shared_ptr<ofx::FilmDamageContext> panel;
 };
 
@@ -235,12 +241,12 @@ TEST_F(LocalFilmDamage, SwitchingDamageOffDropsTheDamageTextures) {
 }
 
 TEST(LocalFilmDamageWithoutSomeParameters, AMissingSliderGivesZeroAndAMissingSwitchOff) {
-    LocalPanel local;
-    ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(local.descriptor(), OFX::eContextFilter);
-    auto& owner = local.instance({"filmDamageGroupScratches_scale", "filmDamageGroupScratches_enabled",
-                                  "filmDamageEnabled", "filmDamageAmountJitter"});
-    ofx::FilmDamageContext panel(0x100000, 0x100000, nullptr, &owner);
-    local.param("filmDamageGroupScratches_amount").numbers = {9};
+    InProcessDescriptor d;
+    ofx::FilmDamageContext(0x100000, 0x100000, nullptr, nullptr).define_params(d.desc(), OFX::eContextFilter);
+    InProcessInstance instance(d, {"filmDamageGroupScratches_scale", "filmDamageGroupScratches_enabled",
+                                   "filmDamageEnabled", "filmDamageAmountJitter"});
+    ofx::FilmDamageContext panel(0x100000, 0x100000, nullptr, &instance.owner());
+    instance.param("filmDamageGroupScratches_amount").numbers = {9};
     State given;
     given.film_damage.enabled = true;
     given.film_damage.amount_jitter = true;
@@ -252,6 +258,57 @@ TEST(LocalFilmDamageWithoutSomeParameters, AMissingSliderGivesZeroAndAMissingSwi
     EXPECT_FALSE(state.film_damage.enabled);
     EXPECT_TRUE(state.film_damage.amount_jitter) << "left as it came";
     EXPECT_EQ(type_of(state, "dust"), type_of(given, "dust")) << "the sliders at the record's defaults";
+}
+
+/// Pixels whose colour differs from `reference` by more than 0.05 in a channel.
+int changed_pixels(const ofx::host::Frame& frame, const ofx::host::Frame& reference) {
+    int changed = 0;
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::fabs(frame.pixels[i + c] - reference.pixels[i + c]) > 0.05f) {
+                ++changed;
+                break;
+            }
+    return changed;
+}
+
+TEST(FilmDamageRender, SpecksComeAndGoFromFrameToFrame) {
+    constexpr int width = 1920, height = 1080;
+    PluginHost t{KORVELL_PLUGIN_MODULE, plugin_bundle};
+    auto instance = still_instance(t, width, height);
+    ASSERT_NE(instance, nullptr);
+    const auto clean = render_frames(*instance, 1);
+    ASSERT_EQ(clean.size(), 1u);
+    ASSERT_TRUE(set_params(*instance, {{"filmDamageGlobalPresetSelector", "custom"},
+                                       {"filmDamageGroupDust_amount", "128"},
+                                       {"filmDamageGroupDust_scale", "100"},
+                                       {"filmDamageGroupDust_negative_balance", "50"},
+                                       {"filmDamageGroupHairs_amount", "24"},
+                                       {"filmDamageGroupHairs_scale", "100"},
+                                       {"filmDamageGroupScratches_amount", "6"},
+                                       {"filmDamageAmountJitter", "false"},
+                                       {"filmDamageEnabled", "true"}}));
+    const auto frames = render_frames(*instance, 4);
+    ASSERT_EQ(frames.size(), 4u);
+    const int area = width * height;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int changed = changed_pixels(frames[i], clean.front());
+        EXPECT_GT(changed, 100) << "specks on the frame";
+        EXPECT_LT(changed, area / 5) << "specks, not a veil over the whole frame";
+    }
+    EXPECT_GT(changed_pixels(frames[1], frames[0]), 100) << "each frame has damage of its own";
+    // The middle of the frame, enlarged: specks and hairs are a few pixels across at this size.
+    std::vector<ofx::host::Frame> crops;
+    for (const auto* frame : {&clean.front(), &frames[0], &frames[1]})
+        crops.push_back(enlarged_crop(*frame, 640, 360, 640, 360, 2));
+    write_strip("film_damage", crops);
+
+    // Switched off, the frame is clean again.
+    ASSERT_TRUE(set_params(*instance, {{"filmDamageEnabled", "false"}}));
+    const auto off = render_frames(*instance, 1);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(changed_pixels(off.front(), clean.front()), 0);
 }
 
 } // namespace

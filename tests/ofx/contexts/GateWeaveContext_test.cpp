@@ -101,10 +101,10 @@ TEST_F(GateWeavePanel, DisableAllToolsSwitchesWeaveOff) {
 }
 
 TEST(GateWeaveWithoutKeepSize, CustomWeaveDoesNotZoom) {
-    LocalPanel local;
-    ofx::GateWeaveContext(0x8000, 0x8000, nullptr, nullptr).define_params(local.descriptor(), OFX::eContextFilter);
-    auto& owner = local.instance({"gateWeaveKeepSize"});
-    ofx::GateWeaveContext panel(0x8000, 0x8000, nullptr, &owner);
+    InProcessDescriptor d;
+    ofx::GateWeaveContext(0x8000, 0x8000, nullptr, nullptr).define_params(d.desc(), OFX::eContextFilter);
+    InProcessInstance instance(d, {"gateWeaveKeepSize"});
+    ofx::GateWeaveContext panel(0x8000, 0x8000, nullptr, &instance.owner());
     State state;
     state.gate_weave.auto_zoom = true;
     EXPECT_FALSE(panel.update_state(state, 0).gate_weave.auto_zoom);

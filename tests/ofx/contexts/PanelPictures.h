@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-#ifndef KORVELL_PICTURES_DIR
-#error "KORVELL_PICTURES_DIR must name the pictures folder of the build"
-#endif
-
 namespace korvell::test {
 
 /// The bundle name of this build's plug-in.
@@ -30,12 +26,12 @@ inline ofx::host::Frame card_frame(int width, int height) {
     return frame;
 }
 
-/// An instance of this build's plug-in over the test card with film breath, gate weave and film
-/// damage switched off, so that only the effect a test switches on moves.
+/// An instance of this build's plug-in over the test card with film breath, gate weave, film
+/// damage and overscan switched off, so that only the effect a test switches on moves.
 inline std::unique_ptr<ofx::host::Instance> still_instance(PluginHost& t, int width, int height) {
     auto instance = t.instance(card_frame(width, height));
     if (!instance) return nullptr;
-    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled"})
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled", "overscanEnabled"})
         if (instance->set_param(name, "false") != kOfxStatReplyDefault) return nullptr;
     return instance;
 }
@@ -149,16 +145,14 @@ inline ofx::host::Frame enlarged_crop(const ofx::host::Frame& frame, int x, int 
 /// <pictures>/panels/<name>.png.
 inline void write_strip(const std::string& name, const std::vector<ofx::host::Frame>& frames) {
     ASSERT_FALSE(frames.empty());
-    const int gap = 4, width = frames.front().width, height = frames.front().height;
+    const int gap = 4, width = frames.front().width;
     const int count = static_cast<int>(frames.size());
-    std::vector<float> strip(static_cast<std::size_t>((width + gap) * count - gap) * static_cast<std::size_t>(height) * 4,
-                             0.5f);
-    const int strip_width = (width + gap) * count - gap;
+    ofx::host::Frame strip((width + gap) * count - gap, frames.front().height);
+    std::fill(strip.pixels.begin(), strip.pixels.end(), 0.5f);
     for (int i = 0; i < count; ++i)
-        for (int y = 0; y < height; ++y)
-            std::copy_n(frames[static_cast<std::size_t>(i)].row(y), width * 4,
-                        strip.begin() + (static_cast<std::ptrdiff_t>(y) * strip_width + i * (width + gap)) * 4);
-    EXPECT_TRUE(write_picture(std::string(KORVELL_PICTURES_DIR) + "/panels", name, strip_width, height, strip));
+        for (int y = 0; y < strip.height; ++y)
+            std::copy_n(frames[static_cast<std::size_t>(i)].row(y), width * 4, strip.row(y) + i * (width + gap) * 4);
+    write_panel_picture(name, strip);
 }
 
 } // namespace korvell::test

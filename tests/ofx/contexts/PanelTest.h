@@ -1,13 +1,16 @@
 #pragma once
 
-// Shared pieces of the panel tests: a descriptor in this process for a panel's define_params,
-// the module with every panel through the test host with one instance, the properties of the
-// described parameters, and the State the instance's panels write.
+// Shared pieces of the panel tests: a descriptor and an instance in this process for a panel made
+// here, the module with every panel through the test host with one instance, the properties of
+// the described parameters, the State the instance's panels write, and preset files in the
+// bundle under test.
 
 #include "core/State.h"
+#include "core/StateJson.h"
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffect.h"
 #include "ofx/support/ImageEffectDescriptor.h"
+#include "tests/ofx/contexts/SameState.h"
 #include "tests/ofx/plugin/PluginHost.h"
 #include "tools/ofx-host/Frame.h"
 #include "tools/ofx-host/Host.h"
@@ -19,17 +22,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-#include "core/StateJson.h"
-#include "tests/ofx/contexts/SameState.h"
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <stdexcept>
 
 #ifndef KORVELL_PICTURES_DIR
 #error "KORVELL_PICTURES_DIR must name the pictures folder of the build"
@@ -81,7 +82,8 @@ inline void write_panel_picture(const std::string& name, const Frame& frame) {
 }
 
 /// An effect descriptor of the test host for this process's own OpenFX layer: the layer's
-/// suites point at the host while the object lives. One at a time.
+/// suites point at the host while the object lives. One at a time. This process's OpenFX log
+/// stays silent if it first writes while one lives (the log chooses its file once).
 class InProcessDescriptor {
 public:
     InProcessDescriptor() {
@@ -119,19 +121,22 @@ private:
         return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
     }
 
+    ScopedEnv silent_log_{"OFX_PLUGIN_LOGFILE", ""};
     ofx::host::Host host_;
     std::unique_ptr<ofx::host::Effect> effect_;
     std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
 };
 
 /// An instance in this process of what a test defined on an InProcessDescriptor, each parameter
-/// at its default: the owner effect from which a panel made here fetches its parameters.
+/// at its default: the owner effect from which a panel made here fetches its parameters. The
+/// parameters named in `left_out` are missing, as on a host that lacks them.
 class InProcessInstance {
 public:
-    explicit InProcessInstance(InProcessDescriptor& described)
+    explicit InProcessInstance(InProcessDescriptor& described, const std::vector<std::string>& left_out = {})
         : effect_(ofx::host::make_effect(described.host(), false,
                                          ofx::host::effect_instance_schema(kOfxImageEffectContextFilter))) {
         for (const auto& name : described.params().order) {
+            if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) continue;
             effect_->params.params[name] = ofx::host::instance_param(*described.params().find(name));
             effect_->params.order.push_back(name);
         }
@@ -155,6 +160,24 @@ private:
 
     std::unique_ptr<ofx::host::Effect> effect_;
     std::unique_ptr<Owner> owner_;
+};
+
+/// A descriptor and, once asked for, an instance of it in this process: the two above in one.
+class LocalPanel {
+public:
+    OFX::ImageEffectDescriptor& descriptor() { return described_.desc(); }
+    const PropertySet& described(const std::string& name) const { return described_.props(name); }
+    /// A new instance of what was described, without the parameters named in `left_out`.
+    OFX::ImageEffect& instance(const std::vector<std::string>& left_out = {}) {
+        instance_ = std::make_unique<InProcessInstance>(described_, left_out);
+        return instance_->owner();
+    }
+    /// The instance's parameter, host side.
+    ofx::host::Param& param(const std::string& name) { return instance_->param(name); }
+
+private:
+    InProcessDescriptor described_;
+    std::unique_ptr<InProcessInstance> instance_;
 };
 
 /// The module with every panel, described in the filter context, and one instance over a small
@@ -219,6 +242,14 @@ protected:
     /// Renders the instance's current settings at time 0 over `source`; an empty frame when the
     /// render failed (and the test fails).
     Frame render(const Frame& source) {
+        if (!held_still_) {
+            // Film breath, gate weave, film damage, the overscan's gate and grain move from one
+            // rendered frame to the next.
+            held_still_ = set_all({{"filmBreathEnabled", "false"}, {"gateWeaveEnabled", "false"},
+                                   {"filmDamageEnabled", "false"}, {"overscanEnabled", "false"},
+                                   {"grainEnabled", "false"}});
+            EXPECT_TRUE(held_still_);
+        }
         instance().set_source(source);
         const ofx::host::RenderResult result = instance().render(ofx::host::RenderRequest{});
         EXPECT_EQ(result.status, kOfxStatOK);
@@ -228,6 +259,7 @@ protected:
 
 private:
     bool described_ = false;
+    bool held_still_ = false;
     std::unique_ptr<ofx::host::Instance> instance_;
 };
 
@@ -366,8 +398,31 @@ struct StateChange {
     std::function<void(State&)> apply;
 };
 
+/// The State without what the instance's random curves write for a frame: the breath in the print
+/// exposure, tonal contrast and colour head, the weave's offsets, turn and zoom, the damage types'
+/// amount factors. A change leaves the instance a State that still holds the last frame's values
+/// there, which the next frame's panels may or may not write again.
+inline State without_curve_values(State state) {
+    const State defaults;
+    auto& print = state.print_options;
+    print.exposure = defaults.print_options.exposure;
+    print.tonal_contrast.value = defaults.print_options.tonal_contrast.value;
+    print.color_head.yellow.value = defaults.print_options.color_head.yellow.value;
+    print.color_head.magenta.value = defaults.print_options.color_head.magenta.value;
+    print.color_head.cyan.value = defaults.print_options.color_head.cyan.value;
+    auto& weave = state.gate_weave;
+    weave.translate_x = weave.translate_y = weave.angle = 0;
+    weave.scale = 1;
+    for (auto type : state.film_damage.get_damage_types()) {
+        type.amount_factor = 1;
+        state.film_damage.set_patch_state(type);
+    }
+    return state;
+}
+
 /// Makes the changes in turn; after each, the State the panels write for a frame must be the one
-/// they started from (the State the change left) with exactly that change.
+/// they started from (the State the change left) with exactly that change, the random curves'
+/// values aside.
 inline void expect_state_changes(ofx::host::Instance& instance, const std::vector<StateChange>& changes) {
     auto& plugin = PluginHost::interaction(instance);
     // A frame first, so that the State holds what the parameters say before the first change.
@@ -377,7 +432,7 @@ inline void expect_state_changes(ofx::host::Instance& instance, const std::vecto
         ASSERT_EQ(instance.set_param(change.param, change.value), kOfxStatReplyDefault);
         State expected = plugin.current_render_state();
         change.apply(expected);
-        EXPECT_TRUE(same_state(state_at(plugin, 0), expected));
+        EXPECT_TRUE(same_state(without_curve_values(state_at(plugin, 0)), without_curve_values(expected)));
     }
 }
 
@@ -502,77 +557,5 @@ inline void expect_described(PluginHost& t, const DescribedParam& d) {
         EXPECT_TRUE(p.strings(kOfxParamPropChoiceOption).empty()) << "options come with each instance";
     }
 }
-
-/// A panel in this process over the test host's suites, for what the module's copy cannot show
-/// (its process-wide caches) or a host cannot make (a parameter set that lacks parameters): the
-/// panel describes into a descriptor, and an instance of that description owns the panel made
-/// next. Only one per process at a time (the suites are process-wide).
-class LocalPanel {
-public:
-    LocalPanel() {
-        auto& s = OFX::Private::suites();
-        s.host = host_.ofx_host();
-        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
-        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
-        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
-        descriptor_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
-        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(descriptor_->handle());
-    }
-    ~LocalPanel() {
-        owner_.reset();
-        desc_.reset();
-        OFX::Private::suites() = {};
-    }
-    LocalPanel(const LocalPanel&) = delete;
-    LocalPanel& operator=(const LocalPanel&) = delete;
-
-    OFX::ImageEffectDescriptor& descriptor() { return *desc_; }
-    const ofx::host::PropertySet& described(const std::string& name) const {
-        return *descriptor_->params.find(name)->props;
-    }
-
-    /// An instance of what was described, each parameter at its default, without those named in
-    /// `left_out`.
-    OFX::ImageEffect& instance(const std::vector<std::string>& left_out = {}) {
-        instance_ =
-            ofx::host::make_effect(host_, false, ofx::host::effect_instance_schema(kOfxImageEffectContextFilter));
-        for (const auto& name : descriptor_->params.order) {
-            if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) continue;
-            const auto& from = *descriptor_->params.find(name);
-            auto param = std::make_unique<ofx::host::Param>();
-            param->name = name;
-            param->type = from.type;
-            param->props = std::make_unique<ofx::host::PropertySet>("parameter instance", from.props->snapshot());
-            if (from.type == kOfxParamTypeDouble) param->numbers = {param->props->double_value(kOfxParamPropDefault)};
-            else if (from.type == kOfxParamTypeInteger || from.type == kOfxParamTypeBoolean)
-                param->numbers = {static_cast<double>(param->props->int_value(kOfxParamPropDefault))};
-            else param->text = param->props->string_value(kOfxParamPropDefault);
-            instance_->params.params[name] = std::move(param);
-            instance_->params.order.push_back(name);
-        }
-        owner_ = std::make_unique<Owner>(instance_->handle());
-        return *owner_;
-    }
-
-    /// The instance's parameter, host side.
-    ofx::host::Param& param(const std::string& name) { return *instance_->params.find(name); }
-
-private:
-    struct Owner : OFX::ImageEffect {
-        using OFX::ImageEffect::ImageEffect;
-        void render(const OFX::RenderArguments&) override {}
-    };
-
-    template <typename Suite>
-    Suite* suite(const char* name) {
-        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
-    }
-
-    ofx::host::Host host_;
-    std::unique_ptr<ofx::host::Effect> descriptor_;
-    std::unique_ptr<ofx::host::Effect> instance_;
-    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
-    std::unique_ptr<OFX::ImageEffect> owner_;
-};
 
 } // namespace korvell::test

@@ -390,7 +390,8 @@ TEST_P(PresetPanels, APresetTheBundleNoLongerHasIsLoggedAndLeavesTheRecord) {
     ASSERT_EQ(change_param(*instance, panel().selector, "gone", kOfxChangePluginEdited), kOfxStatReplyDefault);
     ASSERT_EQ(instance->set_param(panel().probe.name, "3"), kOfxStatReplyDefault);
     const State before = plugin().current_render_state();
-    EXPECT_TRUE(same_state(state_at(plugin(), 1), before)) << "nothing applies under a preset it cannot find";
+    EXPECT_TRUE(same_state(without_curve_values(state_at(plugin(), 1)), without_curve_values(before)))
+        << "nothing applies under a preset it cannot find";
     EXPECT_EQ(log_lines_with(t, panel().unknown_id_log).size(), 1u);
 }
 
@@ -411,6 +412,15 @@ TEST_P(PresetPanels, OnAnOpenFx14HostPresetsAreChosenByIndex) {
     for (const auto& name : panel().driven) EXPECT_FALSE(param_enabled(*instance, name)) << name;
     ASSERT_EQ(instance->set_param(panel().selector, "0"), kOfxStatReplyDefault);
     for (const auto& name : panel().driven) EXPECT_TRUE(param_enabled(*instance, name)) << name << " under Custom";
+}
+
+TEST_P(PresetPanels, OnAHostThatCannotDeleteKeysPresetsStillApply) {
+    ofx::host::HostOptions options;
+    options.missing_functions = {"paramDeleteAllKeys"};
+    panel().write(host(options), "a", false);
+    ASSERT_TRUE(make_instance());
+    ASSERT_EQ(choose("b"), kOfxStatReplyDefault);
+    for (const auto& [name, value] : panel().b_values) EXPECT_DOUBLE_EQ(number_value(*instance, name), value) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_weave, film_damage, bloom_panel,
@@ -446,7 +456,7 @@ TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        LocalPanel local;
+        InProcessDescriptor d;
         // This build's panels with grain, halation and bloom.
         const ofx::ContextSet panels = ofx::ContextSet::Make({0x30df00, r.word2}, nullptr, nullptr);
         for (const auto& panel : {std::static_pointer_cast<ofx::EffectContext>(panels.film_breath),
@@ -455,8 +465,8 @@ TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
                                   std::static_pointer_cast<ofx::EffectContext>(panels.grain),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.halation),
                                   std::static_pointer_cast<ofx::EffectContext>(panels.bloom)})
-            panel->define_params(local.descriptor(), OFX::eContextFilter);
-        EXPECT_EQ(local.described(r.param).int_value(kOfxParamPropDefault), r.expected);
+            panel->define_params(d.desc(), OFX::eContextFilter);
+        EXPECT_EQ(d.props(r.param).int_value(kOfxParamPropDefault), r.expected);
     }
 }
 

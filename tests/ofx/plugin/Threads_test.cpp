@@ -1,6 +1,6 @@
 // Several instances rendering at once on threads of their own, each its frames out of order, in
 // host memory and OpenCL buffers with and without a lent queue: every frame comes out as the
-// same frame rendered alone.
+// same frame rendered alone (the effects that move from frame to frame held still).
 #include "tests/ofx/plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,13 @@ Frame frame_at(double time) {
     Frame frame = position_frame(48, 32);
     for (float& v : frame.pixels) v = v * 0.5f + static_cast<float>(time) * 0.05f;
     return frame;
+}
+
+/// Film breath, gate weave, film damage and the overscan's gate move once per rendered frame,
+/// whatever its time, so two renders of one time agree only with them off.
+void hold_still(ofx::host::Instance& instance) {
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled", "overscanEnabled"})
+        ASSERT_EQ(instance.set_param(name, "false"), kOfxStatReplyDefault) << name;
 }
 
 struct job {
@@ -47,6 +54,7 @@ TEST(Threads, InstancesRenderAtOnceOutOfOrder) {
         auto alone = t.plugin().create_instance(kOfxImageEffectContextFilter);
         ASSERT_NE(alone, nullptr);
         alone->set_source(std::function<Frame(double)>(frame_at));
+        hold_still(*alone);
         for (double time : times) {
             RenderRequest request;
             request.time = time;
@@ -61,6 +69,7 @@ TEST(Threads, InstancesRenderAtOnceOutOfOrder) {
         instances.push_back(t.plugin().create_instance(kOfxImageEffectContextFilter));
         ASSERT_NE(instances.back(), nullptr);
         instances.back()->set_source(std::function<Frame(double)>(frame_at));
+        hold_still(*instances.back());
         if (j.pass_through) PluginHost::interaction(*instances.back()).set_enabled_for_testing(false);
     }
     std::vector<std::vector<RenderResult>> results(jobs.size());

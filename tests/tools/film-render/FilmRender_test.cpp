@@ -104,8 +104,9 @@ TEST_F(FilmRender, AStillThroughThisBuildsDefaultChain) {
     EXPECT_EQ(text_of(dir / "err.txt"), "");
 }
 
-/// The curves and the film gate's picks: the frame is large enough for the gate's pictures.
-TEST_F(FilmRender, TheSeedMakesTheRandomCurvesAndTheGateRepeatable) {
+/// The curves, the film gate's picks and the damage patches: the frame is large enough for the
+/// gate's pictures.
+TEST_F(FilmRender, TheSeedMakesTheCurvesTheGateAndTheDamageRepeatable) {
     Frame large(320, 180);
     const auto pixels = test::hdr_frame(320, 180);
     large.pixels.assign(pixels.begin(), pixels.end());
