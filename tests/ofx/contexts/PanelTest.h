@@ -113,10 +113,24 @@ struct StateChange {
     std::function<void(State&)> apply;
 };
 
+/// Switches film breath, gate weave and film damage off where the instance has them. Their random
+/// curves write each frame's print exposure and contrast, colour head, weave and damage values into
+/// the working State, which every parameter change copies into the render State; the panels then
+/// overwrite only what they own, so a State compared across a change would differ by the curves.
+inline void stop_random_curves(ofx::host::Instance& instance) {
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled"})
+        if (instance.effect().params.find(name)) ASSERT_EQ(instance.set_param(name, "false"), kOfxStatReplyDefault);
+    // One frame, so that the working State holds the curves' resting values.
+    OFX::RenderArguments args;
+    PluginHost::interaction(instance).update_render_state(args);
+}
+
 /// Makes the changes in turn; after each, the State the panels write for a frame must be the one
-/// they started from (the State the change left) with exactly that change.
+/// they started from (the State the change left) with exactly that change. The random curves are
+/// stopped first (see stop_random_curves), so a change of their switches comes too late to matter.
 inline void expect_state_changes(ofx::host::Instance& instance, const std::vector<StateChange>& changes) {
     auto& plugin = PluginHost::interaction(instance);
+    stop_random_curves(instance);
     // A frame first, so that the State holds what the parameters say before the first change.
     state_at(plugin, 0);
     for (const auto& change : changes) {

@@ -383,6 +383,7 @@ TEST_P(PresetPanels, APresetTheBundleNoLongerHasIsLoggedAndLeavesTheRecord) {
     PluginHost& t = host();
     panel().write(t, "a", false);
     ASSERT_TRUE(make_instance());
+    stop_random_curves(*instance);
     ASSERT_EQ(choose("custom"), kOfxStatReplyDefault);
     ASSERT_EQ(instance->set_param(panel().probe.name, std::to_string(panel().probe.value)), kOfxStatReplyDefault);
     ASSERT_FLOAT_EQ(panel().probe_field(state_at(plugin(), 0)), static_cast<float>(panel().probe.value));
