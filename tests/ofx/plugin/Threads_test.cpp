@@ -1,6 +1,7 @@
 // Several instances rendering at once on threads of their own, each its frames out of order, in
 // host memory and OpenCL buffers with and without a lent queue: every frame comes out as the
-// same frame rendered alone.
+// same frame rendered alone. Film breath, gate weave and film damage are off: their random
+// curves advance with every frame an instance renders, so their look depends on the order.
 #include "tests/ofx/plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,12 @@ Frame frame_at(double time) {
     Frame frame = position_frame(48, 32);
     for (float& v : frame.pixels) v = v * 0.5f + static_cast<float>(time) * 0.05f;
     return frame;
+}
+
+/// Switches off the effects whose look depends on how many frames the instance has rendered.
+void without_random_curves(ofx::host::Instance& instance) {
+    for (const char* name : {"filmBreathEnabled", "gateWeaveEnabled", "filmDamageEnabled"})
+        if (instance.effect().params.find(name)) ASSERT_EQ(instance.set_param(name, "false"), kOfxStatReplyDefault);
 }
 
 struct job {
@@ -47,6 +54,7 @@ TEST(Threads, InstancesRenderAtOnceOutOfOrder) {
         auto alone = t.plugin().create_instance(kOfxImageEffectContextFilter);
         ASSERT_NE(alone, nullptr);
         alone->set_source(std::function<Frame(double)>(frame_at));
+        without_random_curves(*alone);
         for (double time : times) {
             RenderRequest request;
             request.time = time;
@@ -61,6 +69,7 @@ TEST(Threads, InstancesRenderAtOnceOutOfOrder) {
         instances.push_back(t.plugin().create_instance(kOfxImageEffectContextFilter));
         ASSERT_NE(instances.back(), nullptr);
         instances.back()->set_source(std::function<Frame(double)>(frame_at));
+        without_random_curves(*instances.back());
         if (j.pass_through) PluginHost::interaction(*instances.back()).set_enabled_for_testing(false);
     }
     std::vector<std::vector<RenderResult>> results(jobs.size());
