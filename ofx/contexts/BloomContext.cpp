@@ -82,7 +82,7 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     if (name != selector_name || !selector_) return state;
     const auto preset = find_preset<states::BloomProfileList>(preset_choice(selector_), selector_where, nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_all_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

@@ -185,7 +185,7 @@ void FilmDamageContext::show_types(const states::FilmDamage& preset, bool as_def
         if (!as_default)
             for (OFX::ValueParam* param : std::initializer_list<OFX::ValueParam*>{
                      params.amount, params.scale, params.negative_balance, params.size_balance})
-                if (param) param->deleteKeyAll();
+                if (param) delete_all_keys(*param);
         put_value(params.amount, amount_of(type), as_default);
         put_value(params.scale, type.scale.value, as_default);
         put_value(params.negative_balance, type.negative_balance.value, as_default);

@@ -66,7 +66,7 @@ State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArg
     const auto preset = find_preset<states::GateWeaveProfileList>(preset_choice(selector_),
                                                                   "GateWeave::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_all_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

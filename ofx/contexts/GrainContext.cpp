@@ -132,7 +132,7 @@ State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     if (name != selector_name || !selector_) return state;
     const auto preset = grain_preset(preset_choice(selector_), "GrainContext::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_all_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

@@ -101,7 +101,7 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
     const auto preset =
         find_preset<states::HalationProfileList>(preset_choice(selector_), "Halation::changed_param", nullptr);
     if (!preset) return state;
-    for (OFX::ValueParam* param : preset_driven_) param->deleteKeyAll();
+    for (OFX::ValueParam* param : preset_driven_) delete_all_keys(*param);
     show_preset(preset->profile, false);
     return state;
 }

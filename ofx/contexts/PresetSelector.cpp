@@ -1,5 +1,7 @@
 #include "ofx/contexts/PresetSelector.h"
 
+#include "ofx/support/Exceptions.h"
+
 namespace korvell::ofx {
 
 bool is_custom_preset(const std::string& value) { return value.empty() || value == custom_preset_id; }
@@ -9,6 +11,14 @@ std::string preset_choice(const OFX::StrChoiceParam* selector) {
     std::string value;
     selector->getValue(value);
     return value;
+}
+
+void delete_all_keys(OFX::ValueParam& param) {
+    try {
+        param.deleteKeyAll();
+    } catch (const OFX::Exception::Suite& error) {
+        if (error.status() != kOfxStatErrUnsupported) throw;
+    }
 }
 
 void enable_preset_driven(const OFX::StrChoiceParam* selector, const std::vector<OFX::ValueParam*>& params) {

@@ -27,6 +27,11 @@ bool is_custom_preset(const std::string& value);
 /// The selector's current value; "custom" without a selector.
 std::string preset_choice(const OFX::StrChoiceParam* selector);
 
+/// Deletes the parameter's animation keys. A host without key deletion keeps them: a preset is
+/// then shown (or the selector filled) over the keys rather than not at all. Other failures of the
+/// host's parameter suite pass on.
+void delete_all_keys(OFX::ValueParam& param);
+
 /// Enables the parameters that a preset drives exactly when the selector's value is custom, so a
 /// preset greys them; nothing changes without a selector.
 void enable_preset_driven(const OFX::StrChoiceParam* selector, const std::vector<OFX::ValueParam*>& params);
@@ -77,7 +82,7 @@ void take_preset(Record& record, const Record& preset) {
 /// saved value stays. Without a list the selector is left with no options.
 template <class List, class SetDefaults>
 void fill_preset_selector(OFX::StrChoiceParam& selector, const char* where, SetDefaults&& set_defaults) {
-    selector.deleteKeyAll();
+    delete_all_keys(selector);
     if (selector.getNOptions() > 0) selector.resetOptions();
     const auto list = preset_list<List>(where);
     if (!list) return;

@@ -414,6 +414,16 @@ TEST_P(PresetPanels, OnAnOpenFx14HostPresetsAreChosenByIndex) {
     for (const auto& name : panel().driven) EXPECT_TRUE(param_enabled(*instance, name)) << name << " under Custom";
 }
 
+TEST_P(PresetPanels, OnAHostWithoutKeyDeletionPresetsStillWork) {
+    ofx::host::HostOptions options;
+    options.missing_functions = {"paramDeleteAllKeys"};
+    panel().write(host(options), "a", false);
+    ASSERT_TRUE(make_instance()) << "filling the selector deletes keys";
+    EXPECT_EQ(instance->param_value(panel().selector), "a");
+    ASSERT_EQ(choose("b"), kOfxStatReplyDefault);
+    for (const auto& [name, value] : panel().b_values) EXPECT_DOUBLE_EQ(number_value(*instance, name), value) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_weave, film_damage, bloom_panel,
                                                                      halation_panel, grain_panel),
                          [](const auto& info) { return std::string(info.param.name); });
