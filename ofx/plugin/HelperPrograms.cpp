@@ -20,32 +20,46 @@ namespace korvell::ofx {
 
 namespace {
 
-constexpr const char* lut_generator_prefix = "LUT Generator: ";
-constexpr const char* profile_fetcher_prefix = "Profile fetcher: ";
-
 // Fixed when the module is loaded.
 const std::string preset_folder_at_load = platform::temp_folder();
 
-/// A failure with the program it concerns, as the user sees it.
-std::string failure_text(const char* prefix, const std::string& text, const std::string& program) {
-    return prefix + text + " \n\nKorvell installation path: " + program + " \n\n";
-}
+/// One launch of a helper program; its failures go to the host with the program's prefix.
+struct HelperLaunch {
+    const char* prefix;
+    std::string program;
+    const HelperReport& report;
 
-/// Runs `launch`; an exception becomes a report with the prefix.
-template <typename Launch>
-void reporting_exceptions(const char* prefix, const HelperReport& report, Launch&& launch) {
-    try {
-        launch();
-    } catch (const std::exception& e) {
-        report(prefix + std::string(e.what()));
-    } catch (...) {
-        report(prefix + std::string("unknown error"));
+    /// A failure with the program it concerns, as the user sees it.
+    void fail(const std::string& text) const {
+        report(prefix + text + " \n\nKorvell installation path: " + program + " \n\n");
     }
-}
 
-/// Helper programs are Qt programs: the host's display scaling must not reach them. Only the
-/// child's environment gets this; changing the host's would race with its threads.
-void unscaled(platform::Launcher& launcher) { launcher.set_environment("QT_SCALE_FACTOR", "1"); }
+    /// Runs `steps` with a launcher set to the program: a missing program is reported and
+    /// nothing else happens; an exception is reported with the prefix and goes no further.
+    template <typename Steps>
+    void run(Steps&& steps) const {
+        try {
+            platform::Launcher launcher;
+            if (const Error error = launcher.set_executable(program)) {
+                fail(error.message());
+                return;
+            }
+            steps(launcher);
+        } catch (const std::exception& e) {
+            report(prefix + std::string(e.what()));
+        } catch (...) {
+            report(prefix + std::string("unknown error"));
+        }
+    }
+
+    /// Starts the program and waits for it to end.
+    void start(platform::Launcher& launcher) const {
+        // Helper programs are Qt programs: the host's display scaling must not reach them. Only
+        // the child's environment gets this; changing the host's would race with its threads.
+        launcher.set_environment("QT_SCALE_FACTOR", "1");
+        if (const Error error = launcher.launch()) fail(error.message());
+    }
+};
 
 } // namespace
 
@@ -57,19 +71,13 @@ const std::string& preset_folder() { return preset_folder_at_load; }
 
 void launch_lut_generator(const std::string& bundle, const std::string& library_path, const std::string& folder,
                           const platform::User* user, const State& state, const HelperReport& report) {
-    const std::string program = lut_generator_program(bundle);
-    reporting_exceptions(lut_generator_prefix, report, [&] {
-        platform::Launcher launcher;
-        if (const Error error = launcher.set_executable(program)) {
-            report(failure_text(lut_generator_prefix, error.message(), program));
-            return;
-        }
+    const HelperLaunch helper{"LUT Generator: ", lut_generator_program(bundle), report};
+    helper.run([&](platform::Launcher& launcher) {
         if (!user) {
-            report(failure_text(lut_generator_prefix, "user container error", program));
+            helper.fail("user container error");
             return;
         }
-        if (const Error error = create_directories(folder))
-            report(failure_text(lut_generator_prefix, error.message(), program));
+        if (const Error error = create_directories(folder)) helper.fail(error.message());
 
         // Made exclusively: two instances exporting in the same second get a file each, and
         // nothing that already lies under the name is opened or later deleted.
@@ -91,23 +99,15 @@ void launch_lut_generator(const std::string& bundle, const std::string& library_
                                 "--installation-path", bundle, "--profile-state-file", preset.path(),
                                 "--scale-mode-off"});
         launcher.set_exit_handler([&preset](int, int) { preset.remove(); });
-        unscaled(launcher);
-        if (const Error error = launcher.launch())
-            report(failure_text(lut_generator_prefix, error.message(), program));
+        helper.start(launcher);
     });
 }
 
 void launch_profile_fetcher(const std::string& bundle, const platform::User* user, const std::string& title,
                             std::int32_t feature_word1, const HelperReport& report) {
-    const std::string program = profile_fetcher_program(bundle);
-    reporting_exceptions(profile_fetcher_prefix, report, [&] {
-        platform::Launcher launcher;
-        if (const Error error = launcher.set_executable(program)) {
-            report(failure_text(profile_fetcher_prefix, error.message(), program));
-            return;
-        }
+    const HelperLaunch helper{"Profile fetcher: ", profile_fetcher_program(bundle), report};
+    helper.run([&](platform::Launcher& launcher) {
         if (!user) return;
-
         std::vector<std::string> arguments = {"--container", user->get_container_id(), "--title", title,
                                               "--scale-mode-off"};
         // The variable counts when it exists, even empty.
@@ -115,9 +115,7 @@ void launch_profile_fetcher(const std::string& bundle, const platform::User* use
         if (!feature::has(feature_word1, feature::print_media)) arguments.emplace_back("--disable-print-media");
         launcher.set_arguments(arguments);
         launcher.set_exit_handler([](int, int) { platform::clear_profile_caches(); });
-        unscaled(launcher);
-        if (const Error error = launcher.launch())
-            report(failure_text(profile_fetcher_prefix, error.message(), program));
+        helper.start(launcher);
     });
 }
 

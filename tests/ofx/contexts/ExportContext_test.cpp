@@ -26,6 +26,13 @@ void expect_labels(const ofx::host::Param& param, const std::string& label) {
     EXPECT_EQ(param.props->string_value(kOfxPropLongLabel), label);
 }
 
+/// An option of the export, not of the look: it neither animates nor renders again when changed.
+void expect_export_option(const ofx::host::Param& param, int default_value) {
+    EXPECT_EQ(param.props->int_value(kOfxParamPropDefault, 0, -1), default_value);
+    EXPECT_EQ(param.props->int_value(kOfxParamPropAnimates, 0, -1), 0);
+    EXPECT_EQ(param.props->int_value(kOfxParamPropEvaluateOnChange, 0, -1), 0);
+}
+
 class ExportPanel : public ::testing::Test {
 protected:
     /// The render State after the panels have read their parameters for a frame.
@@ -53,9 +60,8 @@ TEST_F(ExportPanel, PageChildrenAndOptions) {
     const auto& disable = described(t, "exportDisableInputTransform");
     EXPECT_EQ(disable.type, kOfxParamTypeBoolean);
     expect_labels(disable, "Disable Input Transform");
-    EXPECT_EQ(disable.props->int_value(kOfxParamPropDefault, 0, -1), 0) << "the opposite of the default camera-profile flag";
-    EXPECT_EQ(disable.props->int_value(kOfxParamPropAnimates, 0, -1), 0);
-    EXPECT_EQ(disable.props->int_value(kOfxParamPropEvaluateOnChange, 0, -1), 0);
+    // Off: the opposite of the default State's camera-profile flag.
+    expect_export_option(disable, 0);
 
     const auto& size = described(t, "sizeSelector");
     EXPECT_EQ(size.type, kOfxParamTypeChoice);
@@ -64,9 +70,7 @@ TEST_F(ExportPanel, PageChildrenAndOptions) {
               (std::vector<std::string>{"Small (17x17x17)", "Normal (33x33x33)"}));
     EXPECT_EQ(size.props->string_value(kOfxParamPropHint),
               "LUT Size\n\nSmall (17x17x17): Small (17x17x17)\nNormal (33x33x33): Normal (33x33x33)");
-    EXPECT_EQ(size.props->int_value(kOfxParamPropDefault, 0, -1), 0);
-    EXPECT_EQ(size.props->int_value(kOfxParamPropAnimates, 0, -1), 0);
-    EXPECT_EQ(size.props->int_value(kOfxParamPropEvaluateOnChange, 0, -1), 0);
+    expect_export_option(size, 0);
 
     const auto& button = described(t, "exportButton");
     EXPECT_EQ(button.type, kOfxParamTypePushButton);

@@ -241,7 +241,7 @@ TEST(HelperPrograms, ProgramThatCannotStartIsReportedAndItsPresetRemoved) {
 }
 
 // In this process, without a host: what the instance never meets with the factory's container.
-class HelperLaunch : public ::testing::Test {
+class WithoutHost : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(bundle.path() / "Contents" / "apps");
@@ -259,7 +259,7 @@ protected:
     std::vector<std::string> reports;
 };
 
-TEST_F(HelperLaunch, WithoutUserContainerTheGeneratorComplainsAndTheFetcherKeepsQuiet) {
+TEST_F(WithoutHost, WithoutUserContainerTheGeneratorComplainsAndTheFetcherKeepsQuiet) {
     ofx::launch_lut_generator(bundle.str(), "", temp.str(), nullptr, State{}, recorder());
     ofx::launch_profile_fetcher(bundle.str(), nullptr, "title", 0, recorder());
     EXPECT_EQ(reports, (std::vector<std::string>{"LUT Generator: user container error \n\nKorvell installation path: " +
@@ -269,7 +269,7 @@ TEST_F(HelperLaunch, WithoutUserContainerTheGeneratorComplainsAndTheFetcherKeeps
     EXPECT_TRUE(presets_in(temp.path()).empty());
 }
 
-TEST_F(HelperLaunch, PresetFolderThatCannotBeMadeIsReportedAndTheGeneratorStillStarts) {
+TEST_F(WithoutHost, PresetFolderThatCannotBeMadeIsReportedAndTheGeneratorStillStarts) {
     TempDir user_folder;
     ScopedEnv user_local("KORVELL_USER_LOCAL", user_folder.str());
     platform::User user(container, 12);
