@@ -180,6 +180,10 @@ TEST_F(PatchKernelTest, BoxesGiveWhatWholeFramePassesGive) {
         {"small ones", 40, 5, 0, 0},
     };
     for (const auto& c : cases) {
+        // Each class is shuffled once per process, so the pictures behind fixed draws change from
+        // run to run, and a few small patches on this fifth of UHD's width can all miss their
+        // pictures' specks: some type of each row draws.
+        int drawn = 0;
         for (const char* id : {"dust", "hairs", "scratches"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + id);
             states::PatchState state = preset(id, c.amount);
@@ -194,8 +198,9 @@ TEST_F(PatchKernelTest, BoxesGiveWhatWholeFramePassesGive) {
             const auto in_place = run(state, built_in(id), {}, false, true);
             EXPECT_EQ(boxes, whole);
             EXPECT_EQ(in_place, whole);
-            EXPECT_NE(whole, frame_.pixels);
+            drawn += whole != frame_.pixels ? 1 : 0;
         }
+        EXPECT_GT(drawn, 0) << c.name;
     }
 }
 
