@@ -24,8 +24,6 @@ State edited_state() {
     state.overscan.id = "some_gate";
     state.blur.include = true;
     state.frame_size = 720;
-    // The size code the export panel writes when it has no size choice.
-    state.export_options.options.resolution = 0;
     auto dust = state.film_damage.get_damage_types().front();
     dust.amount.value = 99;
     state.film_damage.set_patch_state(dust);

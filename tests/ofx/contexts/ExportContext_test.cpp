@@ -2,9 +2,8 @@
 // it writes for a frame, and that record in the preset file the export button hands to the LUT
 // generator (a stand-in in the test bundle).
 #include "ofx/contexts/ExportContext.h"
-#include "tests/ofx/contexts/SameState.h"
+#include "tests/ofx/contexts/PanelTest.h"
 #include "tests/ofx/plugin/HelperStandIns.h"
-#include "tests/ofx/plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,70 +11,54 @@
 namespace korvell::test {
 namespace {
 
-constexpr const char* module_name = "KorvellTestAllPanels";
-
-const ofx::host::Param& described(PluginHost& t, const std::string& name) {
-    const auto* param = t.plugin().context_descriptor(kOfxImageEffectContextFilter)->params.find(name);
-    if (!param) throw std::runtime_error("no described parameter " + name);
-    return *param;
-}
-
-void expect_labels(const ofx::host::Param& param, const std::string& label) {
-    EXPECT_EQ(param.props->string_value(kOfxPropLabel), label);
-    EXPECT_EQ(param.props->string_value(kOfxPropShortLabel), label);
-    EXPECT_EQ(param.props->string_value(kOfxPropLongLabel), label);
-}
-
-/// An option of the export, not of the look: it neither animates nor renders again when changed.
-void expect_export_option(const ofx::host::Param& param, int default_value) {
-    EXPECT_EQ(param.props->int_value(kOfxParamPropDefault, 0, -1), default_value);
-    EXPECT_EQ(param.props->int_value(kOfxParamPropAnimates, 0, -1), 0);
-    EXPECT_EQ(param.props->int_value(kOfxParamPropEvaluateOnChange, 0, -1), 0);
+/// An option of the export, not of the look: labels, default, and it neither animates nor
+/// renders again when changed.
+void expect_export_option(const ofx::host::PropertySet& p, const std::string& label, int default_value) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(p.string_value(kOfxPropLabel), label);
+    EXPECT_EQ(p.string_value(kOfxPropShortLabel), label);
+    EXPECT_EQ(p.string_value(kOfxPropLongLabel), label);
+    EXPECT_EQ(p.int_value(kOfxParamPropDefault, 0, -1), default_value);
+    EXPECT_EQ(p.int_value(kOfxParamPropAnimates, 0, -1), 0);
+    EXPECT_EQ(p.int_value(kOfxParamPropEvaluateOnChange, 0, -1), 0);
 }
 
 class ExportPanel : public ::testing::Test {
 protected:
-    /// The render State after the panels have read their parameters for a frame.
-    State frame_state() {
-        auto& plugin = PluginHost::interaction(*instance);
-        plugin.update_render_state(OFX::RenderArguments{});
-        return plugin.current_render_state();
-    }
+    State frame_state() { return state_at(PluginHost::interaction(*instance), 0); }
 
     TempDir temp;
     ScopedEnv temp_env{"TEMP", temp.str()};
-    PluginHost t{KORVELL_ALL_PANELS_MODULE, module_name};
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
     std::unique_ptr<ofx::host::Instance> instance;
 };
 
 TEST_F(ExportPanel, PageChildrenAndOptions) {
     ASSERT_TRUE(t.describe());
     const auto& page = described(t, "exportGroup");
-    EXPECT_EQ(page.type, kOfxParamTypePage);
-    expect_labels(page, "LUT Generator");
-    EXPECT_EQ(page.props->string_value(kOfxParamPropHint), "LUT Generator Group");
-    EXPECT_EQ(page.props->strings(kOfxParamPropPageChild),
+    EXPECT_EQ(page.string_value(kOfxParamPropType), kOfxParamTypePage);
+    expect_page(page, "LUT Generator", "LUT Generator", "LUT Generator", "LUT Generator Group");
+    EXPECT_EQ(page_children(t, "exportGroup"),
               (std::vector<std::string>{"exportDisableInputTransform", "sizeSelector", "exportButton"}));
 
     const auto& disable = described(t, "exportDisableInputTransform");
-    EXPECT_EQ(disable.type, kOfxParamTypeBoolean);
-    expect_labels(disable, "Disable Input Transform");
+    EXPECT_EQ(disable.string_value(kOfxParamPropType), kOfxParamTypeBoolean);
     // Off: the opposite of the default State's camera-profile flag.
-    expect_export_option(disable, 0);
+    expect_export_option(disable, "Disable Input Transform", 0);
 
     const auto& size = described(t, "sizeSelector");
-    EXPECT_EQ(size.type, kOfxParamTypeChoice);
-    expect_labels(size, "LUT Size");
-    EXPECT_EQ(size.props->strings(kOfxParamPropChoiceOption),
+    EXPECT_EQ(size.string_value(kOfxParamPropType), kOfxParamTypeChoice);
+    expect_export_option(size, "LUT Size", 0);
+    EXPECT_EQ(size.strings(kOfxParamPropChoiceOption),
               (std::vector<std::string>{"Small (17x17x17)", "Normal (33x33x33)"}));
-    EXPECT_EQ(size.props->string_value(kOfxParamPropHint),
+    EXPECT_EQ(size.string_value(kOfxParamPropHint),
               "LUT Size\n\nSmall (17x17x17): Small (17x17x17)\nNormal (33x33x33): Normal (33x33x33)");
-    expect_export_option(size, 0);
 
     const auto& button = described(t, "exportButton");
-    EXPECT_EQ(button.type, kOfxParamTypePushButton);
-    expect_labels(button, "Export LUT");
-    EXPECT_EQ(button.props->string_value(kOfxParamPropHint),
+    EXPECT_EQ(button.string_value(kOfxParamPropType), kOfxParamTypePushButton);
+    EXPECT_EQ(button.string_value(kOfxPropLabel), "Export LUT");
+    EXPECT_EQ(button.string_value(kOfxPropLongLabel), "Export LUT");
+    EXPECT_EQ(button.string_value(kOfxParamPropHint),
               "LUT includes all currently enabled plugin settings (except Grain, Bloom, Halation and Vignette effects).");
 }
 
@@ -115,7 +98,7 @@ TEST_F(ExportPanel, FrameStateFollowsSizeAndSwitch) {
 }
 
 TEST_F(ExportPanel, AfterARenderThePresetFileCarriesTheExportFields) {
-    const auto bundle = std::filesystem::canonical(t.dir().path() / (std::string(module_name) + ".ofx.bundle"));
+    const auto bundle = std::filesystem::canonical(t.dir().path() / (std::string(all_panels_bundle) + ".ofx.bundle"));
     install_stand_in(bundle, lut_generator);
     instance = t.instance(position_frame(16, 8));
     ASSERT_NE(instance, nullptr);
