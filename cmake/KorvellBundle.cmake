@@ -20,6 +20,7 @@ function(korvell_bundle_resources source_dir destination)
     string(REPLACE "/" "_" target_suffix ${destination})
     add_custom_command(OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${source_dir} ${KORVELL_BUNDLE_RESOURCES_DIR}/${destination}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bundle-stamps
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${files}
         COMMENT "Copying resources ${destination} into the bundle")
