@@ -1,5 +1,6 @@
 // The overscan panel through the test host: its page, the gate and shape selectors filled from
-// the gate catalogue, the State it writes, user edits, and "Disable All Tools".
+// the gate catalogue, the State it writes, user edits, "Disable All Tools" and a render inside the
+// gate (build/pictures/panels/overscan.png: without and with the gate).
 #include "core/states/FilmGateDefaults.h"
 #include "framework/gate/GateRepository.h"
 #include "framework/gate/gates_cache.h"
@@ -297,6 +298,40 @@ TEST_F(Overscan, DisableAllTools) {
 }
 
 /// A host of OpenFX 1.4 keeps the selectors as plain choices: a project saves option indices.
+TEST_F(Overscan, RenderFramesThePictureInADarkGate) {
+    constexpr int width = 480, height = 270;
+    const auto card = card_frame(width, height);
+    // Film breath, weave and damage held still, so that the two renders differ by the gate alone.
+    const std::vector<std::pair<std::string, std::string>> still = {
+        {"filmBreathEnabled", "false"}, {"gateWeaveEnabled", "false"}, {"filmDamageEnabled", "false"}};
+    auto with = [&](const char* overscan) {
+        auto values = still;
+        values.emplace_back("overscanEnabled", overscan);
+        return restored_instance(t, values, card);
+    };
+    auto plain = with("false");
+    auto gated = with("true");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(gated, nullptr);
+    const auto before = rendered(*plain);
+    const auto after = rendered(*gated);
+    ASSERT_EQ(after.width, width);
+    ASSERT_EQ(after.height, height);
+    write_panel_picture("overscan", {before, after});
+    // The film's edge beside the gate: dark where the card was grey, whatever the perforations add.
+    const int band = width / 40;
+    for (const int x0 : {0, width - band}) {
+        SCOPED_TRACE(testing::Message() << "band at x " << x0);
+        EXPECT_LT(box_mean(after, x0, 0, x0 + band, height), 0.3 * box_mean(before, x0, 0, x0 + band, height));
+    }
+    // Inside the gate the picture stays: the middle keeps most of its level.
+    const int cx = width / 10, cy = height / 10;
+    const double middle = box_mean(after, width / 2 - cx, height / 2 - cy, width / 2 + cx, height / 2 + cy) /
+                          box_mean(before, width / 2 - cx, height / 2 - cy, width / 2 + cx, height / 2 + cy);
+    EXPECT_GT(middle, 0.6);
+    EXPECT_LT(middle, 1.6);
+}
+
 TEST(OverscanOn14Host, SavedIndicesSurviveInstanceCreation) {
     ofx::host::HostOptions options;
     options.profile = ofx::host::HostProfile::openfx_1_4;
