@@ -282,7 +282,7 @@ TEST_F(FilmPrint, RenderMovesTheYellowBlueBalance) {
         frames.push_back(rendered(*instance));
         ASSERT_EQ(frames.back().width, width);
     }
-    write_panel_picture("color-head", frames);
+    write_strip("color-head", frames);
     // The filter's dye takes blue towards the positive end of the slider.
     EXPECT_GT(balance(frames[1]), balance(frames[0]) + 0.05);
     EXPECT_LT(balance(frames[2]), balance(frames[0]) - 0.05);

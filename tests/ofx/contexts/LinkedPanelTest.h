@@ -6,7 +6,7 @@
 
 #include "ofx/support/HostSuites.h"
 #include "ofx/support/ImageEffectDescriptor.h"
-#include "tests/framework/support/TestCard.h"
+#include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/plugin/PluginHost.h"
 #include "tools/ofx-host/Schemas.h"
 
@@ -189,13 +189,6 @@ inline std::unique_ptr<ofx::host::Instance> restored_instance(
     return instance;
 }
 
-/// The test card (grid, colour patches, grey ramp, circle) as a host frame.
-inline ofx::host::Frame card_frame(int width, int height) {
-    ofx::host::Frame frame(width, height);
-    frame.pixels = test_card(width, height);
-    return frame;
-}
-
 /// The frame `instance` renders at `time`; the test fails unless the render succeeds.
 inline ofx::host::Frame rendered(ofx::host::Instance& instance, double time = 0) {
     ofx::host::RenderRequest request;
@@ -216,22 +209,5 @@ inline double box_mean(const ofx::host::Frame& frame, int x0, int y0, int x1, in
         }
     return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
 }
-
-#ifdef KORVELL_PICTURES_DIR
-/// Writes frames side by side, 8 pixels apart, as `<pictures>/panels/<name>.png` for a person to
-/// look at; all frames have the size of the first.
-inline void write_panel_picture(const std::string& name, const std::vector<ofx::host::Frame>& frames) {
-    ASSERT_FALSE(frames.empty());
-    const int gap = 8, width = frames.front().width, height = frames.front().height;
-    const int count = static_cast<int>(frames.size());
-    std::vector<float> strip(static_cast<std::size_t>((width + gap) * count - gap) * height * 4, 1.0f);
-    const int strip_width = (width + gap) * count - gap;
-    for (int i = 0; i < count; ++i)
-        for (int y = 0; y < height; ++y)
-            std::copy_n(frames[static_cast<std::size_t>(i)].row(y), width * 4,
-                        strip.begin() + (static_cast<std::ptrdiff_t>(y) * strip_width + i * (width + gap)) * 4);
-    EXPECT_TRUE(write_picture(std::string(KORVELL_PICTURES_DIR) + "/panels", name, strip_width, height, strip));
-}
-#endif
 
 } // namespace korvell::test

@@ -317,7 +317,7 @@ TEST_F(Overscan, RenderFramesThePictureInADarkGate) {
     const auto after = rendered(*gated);
     ASSERT_EQ(after.width, width);
     ASSERT_EQ(after.height, height);
-    write_panel_picture("overscan", {before, after});
+    write_strip("overscan", {before, after});
     // The film's edge beside the gate: dark where the card was grey, whatever the perforations add.
     const int band = width / 40;
     for (const int x0 : {0, width - band}) {

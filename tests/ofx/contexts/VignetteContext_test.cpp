@@ -171,7 +171,7 @@ TEST_F(Vignette, RenderDarkensTheCornersAroundTheCentre) {
     const auto before = rendered(*plain);
     const auto after = rendered(*vignetted);
     ASSERT_EQ(after.width, width);
-    write_panel_picture("vignette", {before, after});
+    write_strip("vignette", {before, after});
     const int cx = width / 10, cy = height / 10;
     const auto ratio = [&](int x0, int y0) {
         return box_mean(after, x0, y0, x0 + cx, y0 + cy) / box_mean(before, x0, y0, x0 + cx, y0 + cy);
