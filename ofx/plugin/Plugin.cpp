@@ -15,15 +15,26 @@ namespace korvell::ofx::KorvellVarmontBreathOpenCL_x86_64::v7 {
 namespace {
 
 /// Tells the host why the frame failed; a host without messages must not hide the failure.
-void report(Interaction& instance, const std::string& text) {
-    OFX::Log::print(" *** Plugin::render error:  %s", text.c_str());
+void report(Interaction& instance, const RenderFailure& failure) {
+    OFX::Log::print(" *** Plugin::render error:  %s", failure.log_text.c_str());
     try {
-        instance.sendMessage(OFX::Message::eMessageError, text, text);
+        instance.sendMessage(OFX::Message::eMessageError, failure.message, failure.message);
     } catch (...) {
     }
 }
 
 } // namespace
+
+RenderFailure render_failure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return {e.what(), e.what()};
+    } catch (...) {
+        // Nothing to tell the host but that the frame failed; the log still says so.
+        return {"unknown", ""};
+    }
+}
 
 Plugin::Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user, FeatureWords words)
     : Interaction(handle, std::move(user), identity::label, words) {}
@@ -54,11 +65,8 @@ void Plugin::render(const OFX::RenderArguments& args) {
             OFX::Log::print(" *** Plugin::render: depth = %i, component = %i", static_cast<int>(output->getPixelDepth()),
                             static_cast<int>(output->getPixelComponents()));
         OFX::throwSuiteStatusException(kOfxStatErrUnsupported);
-    } catch (const std::exception& e) {
-        report(*this, e.what());
-        throw;
     } catch (...) {
-        report(*this, "");
+        report(*this, render_failure(std::current_exception()));
         throw;
     }
 }

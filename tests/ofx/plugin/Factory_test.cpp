@@ -123,6 +123,19 @@ TEST_P(Described, ClipsAndCommonParameters) {
     }
 }
 
+// What a host lists: the panels' pages in the order film print (print, colour head), film damage,
+// film breath, gate weave, overscan, vignette, then the common page.
+TEST_P(Described, PagesInPanelOrder) {
+    ASSERT_TRUE(t.describe());
+    const auto& params = t.plugin().context_descriptor(kOfxImageEffectContextFilter)->params;
+    std::vector<std::string> pages;
+    for (const auto& name : params.order)
+        if (params.find(name)->type == std::string(kOfxParamTypePage)) pages.push_back(name);
+    EXPECT_EQ(pages, (std::vector<std::string>{"printCorrectionGroup", "colorHeadGroup", "filmDamageGroup",
+                                               "filmBreath", "gateWeave", "overscanName", "vignetteGroup",
+                                               "propertiesGroup"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, Described, ::testing::Values(HostProfile::openfx_1_5, HostProfile::openfx_1_4),
                          [](const auto& info) {
                              return info.param == HostProfile::openfx_1_5 ? std::string("OpenFX15")

@@ -1,6 +1,8 @@
 // The render action through the test host: frames passing through untouched (the State switched
 // off), the checks on the images a host hands over, and renders of this build's default look.
+#include "ofx/plugin/Plugin.h"
 #include "ofx/plugin/Processor.h"
+#include "ofx/support/Exceptions.h"
 #include "tests/ofx/plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +311,29 @@ TEST_F(OnOpenFX14Host, PassThroughAndDefaultLook) {
     int bad = 0;
     for (float v : look.output.pixels) bad += std::isfinite(v) && !is_untouched(v) ? 0 : 1;
     EXPECT_EQ(bad, 0);
+}
+
+TEST(RenderFailure, LogLineAndMessageOfEachKindOfFailure) {
+    using ofx::KorvellVarmontBreathOpenCL_x86_64::v7::render_failure;
+    struct row {
+        const char* name;
+        std::exception_ptr error;
+        std::string log_text;
+        std::string message;
+    };
+    const row rows[] = {
+        {"unsupported output", std::make_exception_ptr(OFX::Exception::Suite(kOfxStatErrUnsupported)),
+         "kOfxStatErrUnsupported", "kOfxStatErrUnsupported"},
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), "std::bad_alloc", "std::bad_alloc"},
+        {"runtime error", std::make_exception_ptr(std::runtime_error("no queue")), "no queue", "no queue"},
+        {"not a std::exception", std::make_exception_ptr(42), "unknown", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto failure = render_failure(r.error);
+        EXPECT_EQ(failure.log_text, r.log_text);
+        EXPECT_EQ(failure.message, r.message);
+    }
 }
 
 TEST(MemoryWarning, AtMostOneEverySixSeconds) {
