@@ -116,8 +116,6 @@ void FilmPrintContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Cont
 }
 
 State FilmPrintContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    // The factory's panels serve only the description.
-    if (!owner()) return state;
     if (print_enabled_) print_enabled_->setValue(false);
     if (color_head_enabled_) color_head_enabled_->setValue(false);
     state.print_options.enabled = false;
@@ -210,7 +208,6 @@ void FilmPrintContext::fill_print_profiles(bool refresh) {
 }
 
 State FilmPrintContext::update_state(State state, double time) {
-    if (!owner()) return state;
     states::Print& p = state.print_options;
     if (exposure_) p.exposure = float_at(*exposure_, time);
     if (target_white_) p.print_media.iso_index = float_at(*target_white_, time);

@@ -146,8 +146,6 @@ void OverscanContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
 }
 
 State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    // The factory's panels serve only the description.
-    if (!owner()) return state;
     if (enabled_) enabled_->setValue(false);
     state.overscan.enabled = false;
     return state;
@@ -169,7 +167,6 @@ State OverscanContext::changed_param(State state, const OFX::InstanceChangedArgs
 }
 
 State OverscanContext::update_state(State state, double time) {
-    if (!owner()) return state;
     states::Overscan& o = state.overscan;
     if (gate_) o.id = current_string(*gate_);
     if (shape_) o.gate_shape_id = current_string(*shape_);

@@ -65,15 +65,12 @@ void VignetteContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
 }
 
 State VignetteContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    // The factory's panels serve only the description.
-    if (!owner()) return state;
     if (enabled_) enabled_->setValue(false);
     state.vignette_options.enabled = false;
     return state;
 }
 
 State VignetteContext::update_state(State state, double time) {
-    if (!owner()) return state;
     states::Vignette& v = state.vignette_options;
     v.enabled = enabled_ && bool_param_value(*enabled_);
     v.mask_view.mode = mask_mode_ && bool_param_value(*mask_mode_);

@@ -3,6 +3,7 @@
 // "Disable All Tools".
 #include "platform/print/ProfileStorage.h"
 #include "framework/processor/FeatureState.h"
+#include "ofx/contexts/FilmPrintContext.h"
 #include "tests/ofx/contexts/LinkedPanelTest.h"
 #include "tests/platform/support/ProfileFixtures.h"
 
@@ -267,6 +268,31 @@ TEST_F(FilmPrint, DisableAllTools) {
     EXPECT_FALSE(state.print_options.toning.enabled);
     EXPECT_EQ(instance->param_value("printCorrectionEnabled"), "false");
     EXPECT_EQ(instance->param_value("colorHeadEnabled"), "false");
+}
+
+// A panel without parameters (made without an owner) still writes its switches, as off; the
+// sliders it lacks leave their fields.
+TEST(FilmPrintWithoutParameters, SwitchesReadOffAndSlidersLeaveTheirFields) {
+    ofx::FilmPrintContext panel(0x30d000, 0x30c080, nullptr, nullptr);
+    State given;
+    auto& p = given.print_options;
+    p.enabled = true;
+    p.print_film_emulation = true;
+    p.color_head.enabled = true;
+    p.toning.enabled = true;
+    p.exposure = 1.25f;
+    p.color_head.yellow.value = 7;
+    const states::Print updated = panel.update_state(given, 0).print_options;
+    EXPECT_FALSE(updated.enabled);
+    EXPECT_FALSE(updated.print_film_emulation);
+    EXPECT_FALSE(updated.color_head.enabled);
+    EXPECT_FALSE(updated.toning.enabled);
+    EXPECT_FLOAT_EQ(updated.exposure, 1.25f);
+    EXPECT_FLOAT_EQ(updated.color_head.yellow.value, 7);
+    const states::Print disabled = panel.disable(given, {}, "allDisableButton").print_options;
+    EXPECT_FALSE(disabled.enabled);
+    EXPECT_FALSE(disabled.color_head.enabled);
+    EXPECT_FALSE(disabled.toning.enabled);
 }
 
 TEST_F(FilmPrint, RenderMovesTheYellowBlueBalance) {

@@ -4,6 +4,7 @@
 #include "core/states/FilmGateDefaults.h"
 #include "framework/gate/GateRepository.h"
 #include "framework/gate/gates_cache.h"
+#include "ofx/contexts/OverscanContext.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/ofx/contexts/SameState.h"
 #include "framework/processor/FeatureState.h"
@@ -295,6 +296,21 @@ TEST_F(Overscan, DisableAllTools) {
               kOfxStatReplyDefault);
     EXPECT_FALSE(plugin.working_state().overscan.enabled);
     EXPECT_EQ(instance->param_value("overscanEnabled"), "false");
+}
+
+// A panel without parameters (made without an owner) still writes its switch, as off; the rest
+// of the record stays.
+TEST(OverscanWithoutParameters, TheSwitchReadsOffAndTheRestStays) {
+    ofx::OverscanContext panel(0x30d000, 0x30c080, nullptr, nullptr);
+    State given;
+    given.overscan.enabled = true;
+    given.overscan.id = "some_gate";
+    given.overscan.film_orientation = 1;
+    const State updated = panel.update_state(given, 0);
+    EXPECT_FALSE(updated.overscan.enabled);
+    EXPECT_EQ(updated.overscan.id, "some_gate");
+    EXPECT_EQ(updated.overscan.film_orientation, 1);
+    EXPECT_FALSE(panel.disable(given, {}, "allDisableButton").overscan.enabled);
 }
 
 /// A host of OpenFX 1.4 keeps the selectors as plain choices: a project saves option indices.

@@ -1,6 +1,7 @@
 // The vignette panel through the test host: its page, the State it writes, the centre turned for
 // a horizontal film, and "Disable All Tools".
 #include "framework/processor/FeatureState.h"
+#include "ofx/contexts/VignetteContext.h"
 #include "tests/ofx/contexts/LinkedPanelTest.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,25 @@ TEST_F(Vignette, DisableAllTools) {
               kOfxStatReplyDefault);
     EXPECT_FALSE(plugin.working_state().vignette_options.enabled);
     EXPECT_EQ(instance->param_value("vignetteEnabled"), "false");
+}
+
+// A panel without parameters (made without an owner) still writes its switches, as off; the
+// sliders it lacks leave their fields.
+TEST(VignetteWithoutParameters, SwitchesReadOffAndSlidersLeaveTheirFields) {
+    ofx::VignetteContext panel(0x30d000, 0x30c080, nullptr, nullptr);
+    State given;
+    given.vignette_options.enabled = true;
+    given.vignette_options.mask_view.mode = true;
+    given.vignette_options.position.in_progress = true;
+    given.vignette_options.exposure.value = 1.5f;
+    given.vignette_options.position.coord = {0.5f, 0.25f};
+    const states::Vignette v = panel.update_state(given, 0).vignette_options;
+    EXPECT_FALSE(v.enabled);
+    EXPECT_FALSE(v.mask_view.mode);
+    EXPECT_FALSE(v.position.in_progress);
+    EXPECT_FLOAT_EQ(v.exposure.value, 1.5f);
+    EXPECT_EQ(v.position.coord, (std::array{0.5f, 0.25f}));
+    EXPECT_FALSE(panel.disable(given, {}, "allDisableButton").vignette_options.enabled);
 }
 
 TEST_F(Vignette, DefaultsAreWhatTheChainsExpectOfThisBuild) {
