@@ -50,6 +50,7 @@ struct options {
     int first = 0, last = 0;
     bool sequence = false;
     std::optional<std::uint32_t> seed;
+    bool help = false;
 };
 
 int usage(const std::string& problem) {
@@ -88,6 +89,11 @@ bool parse_number(const std::string& text, T& value) {
 bool parse(int argc, char** argv, options& o, std::string& problem) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // Asked for anywhere, the usage is all the program gives.
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
+        }
         if (i + 1 >= argc) {
             problem = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
             return false;
@@ -300,13 +306,13 @@ int run(const options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
     options o;
     std::string problem;
     if (!parse(argc, argv, o, problem)) return usage(problem);
+    if (o.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
     try {
         return run(o);
     } catch (const std::exception& error) {

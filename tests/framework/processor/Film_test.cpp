@@ -8,6 +8,7 @@
 #include "framework/processor/Post.h"
 #include "framework/time/RandomTimeCurveSet.h"
 #include "framework/time/TimeCurveEngine.h"
+#include "gpu/PassKernel.h"
 #include "gpu/TexturePool.h"
 #include "gpu/TextureHolder.h"
 #include "tests/framework/processor/ChainStates.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace korvell {
@@ -140,6 +142,74 @@ TEST_F(FilmTest, TexturesForEqualAndForDifferentDescriptions) {
             EXPECT_EQ(got, pixels);
         }
     }
+}
+
+/// The base chain writes the film processor's ping texture in place and the post chain reads it
+/// from there: into the destination itself when the descriptions are equal, else into the pong
+/// texture, which one copy brings to the destination.
+TEST_F(FilmTest, ThePostChainReadsTheBaseResultWhereTheBaseWroteIt) {
+    const auto pixels = test::hdr_frame(width, height);
+    struct row {
+        const char* name;
+        TextureDesc destination;
+        bool post_writes_destination;
+    };
+    for (const row& r : {row{"equal descriptions", desc_2d(width, height), true},
+                         row{"float16 destination", desc_2d(width, height, TextureDesc::PixelFormat::float16), false}}) {
+        SCOPED_TRACE(r.name);
+        const auto film = make(processor::build_state());
+        const auto source = upload(queue(), width, height, pixels);
+        const auto destination = TextureHolder::Make(queue(), r.destination);
+        film->set_source(source);
+        film->set_destination(destination);
+        film->process_default();
+
+        const auto& ping = film->base()->get_destination();
+        ASSERT_TRUE(ping);
+        EXPECT_EQ(film->base()->get_source(), source);
+        EXPECT_EQ(film->post()->get_source(), ping);
+        EXPECT_NE(ping, destination);
+        EXPECT_EQ(ping->get_desc().label, "Filter[Film Filter] ping texture");
+        EXPECT_EQ(ping->get_desc().mem_flags, TextureDesc::MemFlags::device_only);
+        const auto& post_output = film->post()->get_destination();
+        if (r.post_writes_destination) {
+            EXPECT_EQ(post_output, destination);
+        } else {
+            ASSERT_TRUE(post_output);
+            EXPECT_NE(post_output, destination);
+            EXPECT_NE(post_output, ping);
+            EXPECT_EQ(post_output->get_desc().label, "Filter[Film Filter] pong texture");
+        }
+    }
+}
+
+/// A step that fails on demand and otherwise copies.
+class FailingStep : public PassKernel {
+public:
+    explicit FailingStep(const void* queue) : PassKernel(queue, nullptr, nullptr, false, "") {}
+    void process() override {
+        if (fail) throw std::runtime_error("step failed");
+        PassKernel::process();
+    }
+    bool fail = true;
+};
+
+/// Nothing is caught: a failed base step passes out of the run before the post chain writes the
+/// destination, and the next run of the same film processor starts afresh.
+TEST_F(FilmTest, AFailedStepPassesOutOfTheRunAndTheNextRunStartsAfresh) {
+    const auto film = make(test::all_effects_off(processor::build_state()));
+    const auto step = std::make_shared<FailingStep>(queue());
+    film->base()->add(step);
+    const auto pixels = test::hdr_frame(width, height);
+    film->set_source(upload(queue(), width, height, pixels));
+    const auto destination = test::filled_texture(queue(), width, height, -9.0f);
+    film->set_destination(destination);
+    EXPECT_THROW(film->process_default(), std::runtime_error);
+    for (const float v : download(destination)) ASSERT_EQ(v, -9.0f);
+
+    step->fail = false;
+    film->process_default();
+    EXPECT_EQ(download(destination), pixels);
 }
 
 TEST_F(FilmTest, ADestinationOfAnotherSizeIsFilledThroughTheFinalCopy) {

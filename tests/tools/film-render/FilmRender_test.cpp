@@ -187,8 +187,13 @@ TEST_F(FilmRender, ABadCommandLineExitsWithTwo) {
                            {"several frames into one file", in() + out() + " --frames 1:2", "needs a '#'"},
                            {"an unknown file type", in() + " --output " + quoted(dir / "out.jpg"), "must name a .exr"},
                        });
-    EXPECT_EQ(run("--help", dir), 0);
-    EXPECT_NE(text_of(dir / "out.txt").find("usage: film-render"), std::string::npos);
+    // Asked for alone or among other options, the usage goes to standard output.
+    for (const std::string& arguments : {std::string("--help"), in() + " -h", in() + " --help" + out()}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments, dir), 0);
+        EXPECT_NE(text_of(dir / "out.txt").find("usage: film-render"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.exr"));
+    }
 }
 
 TEST_F(FilmRender, FilesThatCannotBeReadOrWrittenExitWithOneAndLeaveNoOutput) {
