@@ -254,5 +254,19 @@ TEST(FilmProfileOn14Host, SelectorByOptionIndex) {
     EXPECT_EQ(plugin.working_state().film.profile.id, "three");
 }
 
+TEST(FilmProfileOnAHostWithoutKeyDeletion, InstanceIsMadeAndTheSelectorWorks) {
+    ofx::host::HostOptions options;
+    options.missing_functions = {"paramDeleteAllKeys"};
+    PluginHost host{KORVELL_ALL_PANELS_MODULE, "KorvellTestAllPanels", options};
+    fill_film_database(host.dir() / "user/korvell/com.korvell.varmont_breath.v7", true);
+    auto instance = host.instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr) << "the selector has no keys to lose: the instance is still made";
+    EXPECT_EQ(instance->param_value("profileList"), default_film);
+    ASSERT_EQ(instance->set_param("profileList", "one"), kOfxStatReplyDefault);
+    EXPECT_EQ(state_at(PluginHost::interaction(*instance), 0).film.profile.id, "one");
+    ASSERT_EQ(instance->set_param("filmDownloadButton", ""), kOfxStatReplyDefault) << "a refresh fills it again";
+    EXPECT_EQ(instance->param_value("profileList"), "one");
+}
+
 } // namespace
 } // namespace korvell::test
