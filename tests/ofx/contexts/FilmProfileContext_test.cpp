@@ -3,7 +3,9 @@
 // every panel.
 #include "ofx/contexts/FilmProfileContext.h"
 #include "platform/film/ProfileStorage.h"
+#include "platform/profiles/ProfileKey.h"
 #include "tests/ofx/contexts/PanelTest.h"
+#include "tests/ofx/plugin/HelperStandIns.h"
 #include "tests/platform/support/ProfileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +237,30 @@ TEST_F(FilmProfilePanel, RenderWithAnInvertingProfileTurnsTheRampRound) {
         EXPECT_LT(dark_before + 0.3f, light_before);
         EXPECT_GT(dark_after, light_after + 0.3f) << "the dark end of the ramp became the light one";
     }
+}
+
+TEST_F(FilmProfilePanel, AfterTheProfileFetcherTheNextRenderReadsTheProfileFileAgain) {
+    fill_film_database(user_root(), true);
+    const auto bundle = std::filesystem::canonical(host.dir().path() / "KorvellTestAllPanels.ofx.bundle");
+    install_stand_in(bundle, profile_fetcher);
+    const Frame card = panel_card();
+    const int w = card.width, rows = card.height / 2;
+    // Dark end of the ramp minus its light end, in red: positive while the film inverts.
+    const auto turned_round = [&](const Frame& f) {
+        return block_mean(f, 0, 0, w / 8, 4, rows - 4) - block_mean(f, 0, w * 7 / 8, w, 4, rows - 4);
+    };
+    ASSERT_TRUE(set("profileList", "three")); // its normal-exposure LUT inverts every channel
+    ASSERT_GT(turned_round(render(card)), 0.3f);
+
+    // The fetcher brings a new file of the same profile: the identity in every slot.
+    const bytes identity = identity_lut_png(2);
+    write_mlut_file(user_root() + "/LUTs/film/three.mlut", {{"nsid", "three"}, {"nscaption", "Three"}},
+                    {identity, identity, identity}, platform::profile_key());
+    EXPECT_GT(turned_round(render(card)), 0.3f) << "the loaded profile is kept while nothing was fetched";
+
+    ASSERT_TRUE(set("filmDownloadButton", ""));
+    ASSERT_TRUE(take_stand_in_run(bundle, profile_fetcher).ran);
+    EXPECT_LT(turned_round(render(card)), -0.3f) << "the fetched file is read for the next render";
 }
 
 TEST(FilmProfileOn14Host, SelectorByOptionIndex) {
