@@ -1,6 +1,7 @@
 #include "ofx/contexts/FilmProfileContext.h"
 
 #include "framework/processor/Settings.h"
+#include "ofx/contexts/PanelParams.h"
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/support/ImageEffect.h"
 #include "ofx/support/ImageEffectDescriptor.h"
@@ -107,7 +108,8 @@ void FilmProfileContext::fill_film_profiles(double time) {
     profile_list_->getValueAtTime(time, selected);
     if (selected.empty()) selected = default_profile_id_;
     if (const auto profile = storage.get_profile(selected); profile && storage.get_ordered_index(*profile) >= 0) {
-        profile_list_->deleteKeyAll();
+        // The selector does not animate: on a host that cannot delete keys there are none to lose.
+        delete_keys(*profile_list_);
         profile_list_->setValueAtTime(time, profile->id);
     }
     if (download_button_) download_button_->setIsSecret(true);
@@ -123,7 +125,7 @@ State FilmProfileContext::disable(State state, const OFX::InstanceChangedArgs&, 
 
 State FilmProfileContext::changed_param(State state, const OFX::InstanceChangedArgs&, const std::string& name) {
     if (name != "profileList" || !profile_list_) return state;
-    profile_list_->deleteKeyAll();
+    delete_keys(*profile_list_);
     if (!default_profile_id_.empty()) profile_list_->setDefault(default_profile_id_);
     return state;
 }

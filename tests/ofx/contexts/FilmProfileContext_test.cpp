@@ -3,7 +3,9 @@
 // every panel.
 #include "ofx/contexts/FilmProfileContext.h"
 #include "platform/film/ProfileStorage.h"
+#include "platform/profiles/ProfileKey.h"
 #include "tests/ofx/contexts/PanelTest.h"
+#include "tests/ofx/plugin/HelperStandIns.h"
 #include "tests/platform/support/ProfileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,30 @@ TEST_F(FilmProfilePanel, RenderWithAnInvertingProfileTurnsTheRampRound) {
     }
 }
 
+TEST_F(FilmProfilePanel, AfterTheProfileFetcherTheNextRenderReadsTheProfileFileAgain) {
+    fill_film_database(user_root(), true);
+    const auto bundle = std::filesystem::canonical(host.dir().path() / "KorvellTestAllPanels.ofx.bundle");
+    install_stand_in(bundle, profile_fetcher);
+    const Frame card = panel_card();
+    const int w = card.width, rows = card.height / 2;
+    // Dark end of the ramp minus its light end, in red: positive while the film inverts.
+    const auto turned_round = [&](const Frame& f) {
+        return block_mean(f, 0, 0, w / 8, 4, rows - 4) - block_mean(f, 0, w * 7 / 8, w, 4, rows - 4);
+    };
+    ASSERT_TRUE(set("profileList", "three")); // its normal-exposure LUT inverts every channel
+    ASSERT_GT(turned_round(render(card)), 0.3f);
+
+    // The fetcher brings a new file of the same profile: the identity in every slot.
+    const bytes identity = identity_lut_png(2);
+    write_mlut_file(user_root() + "/LUTs/film/three.mlut", {{"nsid", "three"}, {"nscaption", "Three"}},
+                    {identity, identity, identity}, platform::profile_key());
+    EXPECT_GT(turned_round(render(card)), 0.3f) << "the loaded profile is kept while nothing was fetched";
+
+    ASSERT_TRUE(set("filmDownloadButton", ""));
+    ASSERT_TRUE(take_stand_in_run(bundle, profile_fetcher).ran);
+    EXPECT_LT(turned_round(render(card)), -0.3f) << "the fetched file is read for the next render";
+}
+
 TEST(FilmProfileOn14Host, SelectorByOptionIndex) {
     ofx::host::HostOptions options;
     options.profile = ofx::host::HostProfile::openfx_1_4;
@@ -252,6 +278,20 @@ TEST(FilmProfileOn14Host, SelectorByOptionIndex) {
     ASSERT_EQ(instance->set_param("profileList", "2"), kOfxStatReplyDefault);
     plugin.update_render_state(args);
     EXPECT_EQ(plugin.working_state().film.profile.id, "three");
+}
+
+TEST(FilmProfileOnAHostWithoutKeyDeletion, InstanceIsMadeAndTheSelectorWorks) {
+    ofx::host::HostOptions options;
+    options.missing_functions = {"paramDeleteAllKeys"};
+    PluginHost host{KORVELL_ALL_PANELS_MODULE, "KorvellTestAllPanels", options};
+    fill_film_database(host.dir() / "user/korvell/com.korvell.varmont_breath.v7", true);
+    auto instance = host.instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr) << "the selector has no keys to lose: the instance is still made";
+    EXPECT_EQ(instance->param_value("profileList"), default_film);
+    ASSERT_EQ(instance->set_param("profileList", "one"), kOfxStatReplyDefault);
+    EXPECT_EQ(state_at(PluginHost::interaction(*instance), 0).film.profile.id, "one");
+    ASSERT_EQ(instance->set_param("filmDownloadButton", ""), kOfxStatReplyDefault) << "a refresh fills it again";
+    EXPECT_EQ(instance->param_value("profileList"), "one");
 }
 
 } // namespace
