@@ -28,6 +28,17 @@ TEST_F(ColorCheckerPanel, Page) {
     expect_described(t, {"cc_Enabled", kOfxParamTypeBoolean, "Enabled", "Enabled", "Enabled", "", 0});
 }
 
+TEST(ColorCheckerContext, TheGeneratorStartsOffWhateverFeatureWord2) {
+    for (const std::uint32_t word2 : {0x0u, 0x80000000u, 0x30c080u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(word2);
+        InProcessDescriptor d;
+        ofx::ColorCheckerContext(static_cast<std::int32_t>(0x80000000u), static_cast<std::int32_t>(word2), nullptr,
+                                 nullptr)
+            .define_params(d.desc(), OFX::eContextFilter);
+        EXPECT_EQ(d.props("cc_Enabled").int_value(kOfxParamPropDefault), 0);
+    }
+}
+
 TEST_F(ColorCheckerPanel, WritesTheChartAndTheSwitch) {
     const State first = state_at(plugin(), 0);
     EXPECT_EQ(first.color_checker.chart, 0) << "a new instance shows the first chart";

@@ -1,5 +1,6 @@
 // The monitor panel through the test host: its page, the two switches it writes, the views
 // excluding each other on the user's edits only, and "Disable All Tools".
+#include "ofx/contexts/MonitorColorsContext.h"
 #include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
@@ -29,6 +30,17 @@ TEST_F(MonitorColorsPanel, Page) {
          "Clipping Indication", "", 0},
     };
     for (const auto& param : params) expect_described(t, param);
+}
+
+TEST(MonitorColorsContext, BothViewsStartOffWhateverFeatureWord2) {
+    for (const std::uint32_t word2 : {0x0u, 0x2000u, 0x30c080u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(word2);
+        InProcessDescriptor d;
+        ofx::MonitorColorsContext(0x2000, static_cast<std::int32_t>(word2), nullptr, nullptr)
+            .define_params(d.desc(), OFX::eContextFilter);
+        EXPECT_EQ(d.props("falseColorEnabled").int_value(kOfxParamPropDefault), 0);
+        EXPECT_EQ(d.props("clippingColorsEnabled").int_value(kOfxParamPropDefault), 0);
+    }
 }
 
 TEST_F(MonitorColorsPanel, OneViewAtATime) {

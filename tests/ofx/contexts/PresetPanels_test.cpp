@@ -427,6 +427,61 @@ INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_wea
                                                                      halation_panel, grain_panel),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// Without a preset file, a selector that still names a preset (as a saved project brings it back):
+/// choosing it again logs and moves no slider, and every frame logs and keeps the record but for
+/// the enable switch.
+TEST(PresetPanelsWithoutPresetFile, ASavedPresetLogsEveryFrameAndOnlyTheSwitchApplies) {
+    struct row {
+        const char* name;
+        const char* selector;
+        const char* slider;
+        const char* enabled;
+        bool enabled_value;
+        std::function<void(State&, bool)> set_enabled;
+        const char* changed_log;
+        const char* frame_log;
+    };
+    const std::string no_list = ": No profile repo found: Korvell error: Could not find profile repository: film";
+    const std::string bloom_log = "Bloom::selector" + no_list;
+    const std::string halation_changed_log = "Halation::changed_param" + no_list;
+    const std::string halation_frame_log = "Halation::update_state" + no_list;
+    const row rows[] = {
+        {"bloom", "bloomProfileSelector", "bloomFalloff", "bloomCorrectionEnabled", true,
+         [](State& s, bool on) { s.bloom_options.enabled = on; }, bloom_log.c_str(), bloom_log.c_str()},
+        {"halation", "halationProfileSelector", "halationHue", "halationEnabled", true,
+         [](State& s, bool on) { s.halation_options.enabled = on; }, halation_changed_log.c_str(),
+         halation_frame_log.c_str()},
+        {"grain", "grainProfileSelector", "grainShadows", "grainEnabled", false,
+         [](State& s, bool on) { s.grain_options.enabled = on; },
+         "GrainContext::changed_param: grain profile repository not initialized",
+         "GrainContext::update_state: grain profile repository not initialized"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+        auto instance = t.instance(position_frame(16, 8));
+        ASSERT_NE(instance, nullptr);
+        auto& plugin = PluginHost::interaction(*instance);
+        State expected = state_at(plugin, 0);
+        const double slider = number_value(*instance, r.slider);
+
+        auto lines = log_lines_with(t, r.changed_log).size();
+        ASSERT_EQ(change_param(*instance, r.selector, "gone", kOfxChangeUserEdited), kOfxStatReplyDefault);
+        EXPECT_EQ(log_lines_with(t, r.changed_log).size(), lines + 1) << "the user's choice is logged";
+        EXPECT_DOUBLE_EQ(number_value(*instance, r.slider), slider) << "and moves no slider";
+
+        ASSERT_EQ(instance->set_param(r.slider, "37"), kOfxStatReplyDefault);
+        ASSERT_EQ(instance->set_param(r.enabled, r.enabled_value ? "true" : "false"), kOfxStatReplyDefault);
+        r.set_enabled(expected, r.enabled_value);
+        lines = log_lines_with(t, r.frame_log).size();
+        for (double time : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(time);
+            EXPECT_TRUE(same_state(without_curve_values(state_at(plugin, time)), without_curve_values(expected)));
+        }
+        EXPECT_EQ(log_lines_with(t, r.frame_log).size(), lines + 3) << "once per frame";
+    }
+}
+
 TEST(PresetPanelSwitches, DefaultsFollowFeatureWord2) {
     struct row {
         const char* name;
