@@ -79,7 +79,8 @@ if [ -z "$index" ]; then
     exit 1
 fi
 # The look: the plug-in's defaults, and the vignette, which is off by default, switched on. A
-# setting whose parameter the plug-in does not have (yet) is left out with a note.
+# setting whose parameter the chosen plug-in lacks (another bundle, see KORVELL_DEMO_BUNDLE) is
+# left out with a note.
 settings=(vignetteEnabled=true)
 parameters=$("$host" params "$bundle" --plugin "$index")
 look=()
@@ -87,7 +88,7 @@ for setting in "${settings[@]}"; do
     if grep -q "^${setting%%=*} " <<<"$parameters"; then
         look+=(--set "$setting")
     else
-        echo "run.sh: the plug-in has no parameter ${setting%%=*} yet; it renders without $setting" >&2
+        echo "run.sh: the plug-in has no parameter ${setting%%=*}; it renders without $setting" >&2
     fi
 done
 
