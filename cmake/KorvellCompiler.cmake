@@ -15,6 +15,7 @@ if(KORVELL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined,float-cast-overflow)
     add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+    add_compile_definitions(KORVELL_SANITIZE_BUILD)
 endif()
 
 if(KORVELL_TSAN)

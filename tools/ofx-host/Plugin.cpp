@@ -35,7 +35,12 @@ expected<std::unique_ptr<PluginModule>, Error> PluginModule::Load(const std::str
     std::unique_ptr<PluginModule> loaded(new PluginModule());
     loaded->module_path_ = module;
     loaded->bundle_path_ = is_folder ? bundle_path : std::string();
-    loaded->library_ = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int flags = RTLD_NOW | RTLD_LOCAL;
+#ifdef KORVELL_SANITIZE_BUILD
+    // The leak report at exit can name a module's functions only while the module stays mapped.
+    flags |= RTLD_NODELETE;
+#endif
+    loaded->library_ = ::dlopen(module.c_str(), flags);
     if (!loaded->library_) {
         const char* reason = ::dlerror();
         return unexpected(Error{ErrorCode::failed, "Cannot load " + module + ": " + (reason ? reason : "")});
