@@ -4,11 +4,8 @@
 // words, the described parameters of a loaded plug-in, and instances made as a host makes them
 // for a saved project (values in place before the create-instance action).
 
-#include "ofx/support/HostSuites.h"
-#include "ofx/support/ImageEffectDescriptor.h"
 #include "tests/ofx/contexts/PanelPictures.h"
 #include "tests/ofx/plugin/PluginHost.h"
-#include "tools/ofx-host/Schemas.h"
 
 #include <gtest/gtest.h>
 
@@ -68,47 +65,12 @@ private:
     std::unique_ptr<ofx::host::Plugin> plugin_;
 };
 
-/// An effect descriptor of the test host in this process, with the suites the support layer's
-/// descriptors call installed for as long as it lives.
-class TestHostDescriptor {
-public:
-    TestHostDescriptor() {
-        auto& s = OFX::Private::suites();
-        s.host = host_.ofx_host();
-        s.property = suite<OfxPropertySuiteV1>(kOfxPropertySuite);
-        s.imageEffect = suite<OfxImageEffectSuiteV1>(kOfxImageEffectSuite);
-        s.parameter = suite<OfxParameterSuiteV1>(kOfxParameterSuite);
-        effect_ = ofx::host::make_effect(host_, true, ofx::host::effect_descriptor_schema());
-        desc_ = std::make_unique<OFX::ImageEffectDescriptor>(effect_->handle());
-    }
-    ~TestHostDescriptor() {
-        desc_.reset();
-        OFX::Private::suites() = {};
-    }
-    TestHostDescriptor(const TestHostDescriptor&) = delete;
-    TestHostDescriptor& operator=(const TestHostDescriptor&) = delete;
-
-    OFX::ImageEffectDescriptor& descriptor() { return *desc_; }
-    /// What the host holds of the described parameters.
-    const ofx::host::ParamSet& params() const { return effect_->params; }
-
-private:
-    template <typename Suite>
-    Suite* suite(const char* name) {
-        return static_cast<Suite*>(const_cast<void*>(host_.fetch_suite(name, 1)));
-    }
-
-    ofx::host::Host host_;
-    std::unique_ptr<ofx::host::Effect> effect_;
-    std::unique_ptr<OFX::ImageEffectDescriptor> desc_;
-};
-
 /// One panel's define_params run in this process, so that feature words other than the
 /// modules' can be described.
 template <class Context>
-std::unique_ptr<TestHostDescriptor> describe_panel(std::int32_t word1, std::int32_t word2) {
-    auto described = std::make_unique<TestHostDescriptor>();
-    Context(word1, word2, nullptr, nullptr).define_params(described->descriptor(), OFX::eContextFilter);
+std::unique_ptr<InProcessDescriptor> describe_panel(std::int32_t word1, std::int32_t word2) {
+    auto described = std::make_unique<InProcessDescriptor>();
+    Context(word1, word2, nullptr, nullptr).define_params(described->desc(), OFX::eContextFilter);
     return described;
 }
 
