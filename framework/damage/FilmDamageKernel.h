@@ -29,7 +29,7 @@ public:
     /// when a working texture cannot be made. Failures of single passes are logged and skipped.
     void process() override;
 
-    /// The film gate's mask, white inside the gate: every patch pixel is multiplied by it.
+    /// The gate mask, 1 but under the perforation holes: every patch pixel is multiplied by it.
     /// Written by the chain's overscan listener; empty (no mask) until then.
     std::shared_ptr<TextureHolder> damage_mask;
 

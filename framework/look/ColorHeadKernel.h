@@ -29,7 +29,7 @@ public:
     /// Binds the mask and the ten settings (arguments 2 to 12).
     void setup(CommandEncoder& encoder) override;
 
-    /// The film gate's mask, white inside the gate; written by the chain's overscan listener.
+    /// The gate mask, 1 but under the perforation holes; written by the chain's overscan listener.
     /// Empty until then.
     std::shared_ptr<TextureHolder> overscan_mask;
 

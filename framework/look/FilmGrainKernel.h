@@ -45,7 +45,7 @@ public:
     /// Binds nothing: the sub-kernels bind their own arguments.
     void setup(CommandEncoder& encoder) override;
 
-    /// The film gate's mask, white inside the gate; empty until the overscan listener sets it
+    /// The gate mask, 1 but under the perforation holes; empty until the overscan listener sets it
     /// (the grain then covers the whole frame).
     std::shared_ptr<TextureHolder> overscan_mask;
 

@@ -50,7 +50,8 @@ void OverlayKernel::fit() {
 
     TextureDesc desc = overlay_->get_desc();
     const float ow = static_cast<float>(desc.width), oh = static_cast<float>(desc.height);
-    // In single precision, as the placement is specified: 3840 x (1000 / 3840) falls just below 1000.
+    // Single precision on purpose, the floor shows it: 3840 x (1000 / 3840) falls just below 1000,
+    // so a 1000-wide frame gets a 999-wide overlay where double precision would give 1000.
     const float m = std::fmin(static_cast<float>(dw) / ow, static_cast<float>(dh) / oh);
     const float fw = std::floor(ow * m), fh = std::floor(oh * m);
     if (!(fw >= 1.0f && fh >= 1.0f && fw <= static_cast<float>(dw) && fh <= static_cast<float>(dh))) {

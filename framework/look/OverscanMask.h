@@ -17,8 +17,10 @@ struct OverscanMaskImpl;
 /// here and then calls the listeners in the order they were added; each listener hands the mask
 /// to one consumer. The mixin never calls its listeners itself and never removes one.
 ///
-/// The mask is white inside the gate. Kernel functions apply a mask only when it is wider and
-/// taller than 1 pixel: a consumer without one binds a 1 x 1 texture (`overscan_mask_or_fallback`).
+/// The mask is 1 everywhere but under the perforation holes, where it falls to 0 (softly at their
+/// edges): it keeps the effects out of the holes. Kernel functions apply a mask only when it is
+/// wider and taller than 1 pixel: a consumer without one binds a 1 x 1 texture
+/// (`overscan_mask_or_fallback`).
 class OverscanMask {
 public:
     using Listener = std::function<void()>;

@@ -13,12 +13,12 @@ namespace impl {
 struct FilterImlp;
 }
 
-/// An ordered chain of kernels and sub-chains run from one source texture into one destination
-/// texture. Each enabled step reads the previous step's output and writes one of two intermediate
-/// textures (ping, pong), made for the run and dropped at its end; the last step writes the
-/// destination itself only when every step is enabled and source and destination have equal
-/// descriptions, otherwise a copy kernel brings the result there. In place, every step after the
-/// first reads and writes the destination.
+/// Kernels and sub-chains run in order from a source texture to a destination texture. The steps
+/// take turns writing two scratch textures (ping, pong), so a chain of any length needs only two,
+/// and they last one run. Writing the destination straight from the last step is only safe when
+/// no step is skipped and the destination looks like the source; otherwise a copy puts the
+/// result there. In place, the scratch textures are skipped: from the second step on, each one
+/// works on the destination itself.
 ///
 /// Always held by a shared pointer (std::make_shared). Build it once (`add` in chain order), then
 /// run it any number of times; steps may be switched on and off between runs. Not locked: one

@@ -17,17 +17,15 @@ class TextureHolder;
 
 namespace processor {
 
-/// The finishing chain of a frame ("Post Filter"), run by the film processor after the base
-/// chain: output blend (the processed frame mixed back with the frame that entered the film
-/// chain), gate weave, and the false-colour and clipping monitors between an inverse and a
-/// forward stream transform of the input space. The constructor makes a kernel only for the
-/// tools whose tool-present flag the State has; `update` switches the steps from the tools'
-/// `enabled` flags.
+/// The last chain of a frame ("Post Filter"), after the base chain. The constructor makes kernels
+/// only for the tools the State carries, so a panel the build lacks costs nothing; `update`
+/// switches them with the user's settings.
 ///
-/// Chain order: output blend, gate weave, inverse stream transform, false colours, clipping
-/// colours, forward stream transform. The two transforms exist only with a monitor (and the input
-/// or camera record) and follow the monitors' switches; when both monitors exist they follow the
-/// clipping switch, whose update comes last.
+/// Order: output blend, gate weave, inverse stream transform, false colours, clipping colours,
+/// forward stream transform. The blend comes before the weave so that it mixes two pictures that
+/// have not moved. The transform pair around the monitors (see the constructor for why) comes
+/// only with a monitor and an input or camera record, and is on when the monitor is; with both
+/// monitors the clipping one decides, its update being the last.
 ///
 /// The gate weave reads other pixels: run in place behind another step, it works from a copy of
 /// its source (GateWeaveKernel does so). No locks: one thread builds, updates and runs a Post.

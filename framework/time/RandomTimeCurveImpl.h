@@ -37,7 +37,8 @@ private:
     std::int64_t count_{0};
     /// Slot of the key at which the current interpolation starts.
     std::int64_t key_start_{0};
-    /// The cycle's key table; empty makes the next call draw a new one.
+    /// Keys of the current cycle; clearing it starts a new cycle at the next call while keeping
+    /// the storage.
     std::vector<float> keys_;
     bool random_step_;
     std::mutex mutex_;

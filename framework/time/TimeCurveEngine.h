@@ -4,10 +4,11 @@
 
 namespace korvell {
 
-/// The random source of every time curve of every instance: one 32-bit MT19937, seeded once while
-/// the module loads from std::random_device. Each draw takes the engine's next output x and
-/// returns a + (b - a) * u with u = (x >> 8) * 2^-24 (24 random bits), so it lies between a and b
-/// whichever is larger. Draws of all threads are serialised by one process-wide mutex.
+/// A draw from the one MT19937 behind every time curve of every instance, seeded from
+/// std::random_device at load so that no two sessions repeat. It keeps the top 24 bits of the
+/// engine's output x, all a float can hold: a + (b - a) * ((x >> 8) * 2^-24), which stays
+/// between a and b in either order. A mutex serialises the draws, as instances render on several
+/// threads.
 float time_curve_draw(float a, float b);
 
 /// A draw over [0, 1).

@@ -102,7 +102,7 @@ State BloomContext::update_state(State state, double time) {
     } else if (const auto preset =
                    find_preset<states::BloomProfileList>(choice, selector_where, "Bloom::update_state")) {
         take_preset(record, preset->profile);
-        // The amplify slider applies on top of any preset.
+        // Amplify stays live under a preset: the user can tune a preset's bloom without going to Custom.
         if (amplify_) record.bloom.brightness_amplify.value = float_value_at(*amplify_, time);
     }
     record.enabled = enabled_ && bool_value_at(*enabled_, time);

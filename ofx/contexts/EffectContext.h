@@ -61,8 +61,8 @@ protected:
     /// further bits) or feature word 2.
     bool has_feature1(std::uint32_t mask) const;
     bool has_feature2(std::uint32_t mask) const;
-    /// The default of a panel's enable switch: on when feature word 2 has the panel's bit, else
-    /// the `enabled` value of the panel's record in default_state().
+    /// Default of a panel's enable switch: feature word 2 lets a build ship a panel switched on;
+    /// without its bit the panel starts as its record in default_state() does.
     bool enable_default(std::uint32_t bit, bool record_enabled) const;
 
 private:

@@ -10,10 +10,9 @@ class PushButtonParam;
 
 namespace korvell::ofx {
 
-/// The panel of the LUT export: the cube size, a switch that leaves the input transform out of
-/// the exported look, and the button that hands the current look to the LUT generator. It writes
-/// the size code and the camera-profile flag of the export record; the button itself is the
-/// instance's (it matches the changed parameter by name).
+/// The LUT export panel. It only records in the State the cube size code and whether the input
+/// transform stays in the LUT; the export button is the instance's to handle (matched by name),
+/// since the export needs the instance's whole working State and user container.
 class ExportContext : public EffectContext {
 public:
     ExportContext(std::int32_t feature_word1, std::int32_t feature_word2, std::shared_ptr<platform::User> user,

@@ -86,7 +86,7 @@ State FilmBreathContext::update_state(State state, double time) {
         record.contrast = values.contrast;
         record.color = values.color;
         record.impact = values.impact;
-        // The impact slider applies on top of any preset.
+        // Impact stays live under a preset: the user can scale a preset's breath without going to Custom.
         read_double_param(impact_, time, record.impact.value);
     }
     record.enabled = enabled_ && bool_param_value(*enabled_);

@@ -85,7 +85,7 @@ State GateWeaveContext::update_state(State state, double time) {
     } else if (const auto preset = find_preset<states::GateWeaveProfileList>(choice, "GateWeave::update_state",
                                                                               "GateWeave::update_state")) {
         record = preset->profile;
-        // The impact slider applies on top of any preset.
+        // Impact stays live under a preset: the user can scale a preset's weave without going to Custom.
         read_double_param(impact_, time, record.impact.value);
     }
     record.enabled = enabled_ && bool_param_value(*enabled_);

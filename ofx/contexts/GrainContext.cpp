@@ -154,7 +154,7 @@ State GrainContext::update_state(State state, double time) {
         if (generator_) record.type = current_index(*generator_);
     } else if (const auto preset = grain_preset(choice, "GrainContext::update_state", "FilmGrain::update_state")) {
         take_preset(record, preset->profile);
-        // The amount slider applies on top of any preset.
+        // Amount stays live under a preset: the user can scale a preset's grain without going to Custom.
         if (amount_) record.amount.value = float_value_at(*amount_, time);
     }
     record.enabled = enabled_ && bool_value_at(*enabled_, time);

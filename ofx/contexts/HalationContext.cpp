@@ -122,7 +122,7 @@ State HalationContext::update_state(State state, double time) {
     } else if (const auto preset = find_preset<states::HalationProfileList>(choice, "Halation::update_state",
                                                                             "Halation::update_state")) {
         take_preset(record, preset->profile);
-        // The amplify slider applies on top of any preset.
+        // Amplify stays live under a preset: the user can tune a preset's halation without going to Custom.
         if (power_) record.power.value = float_value_at(*power_, time);
     }
     record.mask_view.mode = mask_mode_ && bool_value_at(*mask_mode_, time);

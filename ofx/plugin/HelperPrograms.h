@@ -29,12 +29,15 @@ const std::string& preset_folder();
 
 /// Writes `state` as a preset file in `folder`, named after the container and the time, starts
 /// the LUT generator on it and removes the file once the generator has ended (or failed to
-/// start). A missing program or user container is reported and nothing is written.
+/// start). A missing program or user container is reported and nothing is written; a preset that
+/// cannot be written whole (no folder, no file, a failed export or write) is reported and
+/// nothing is started. A generator that exits non-zero is logged in the debug log.
 void launch_lut_generator(const std::string& bundle, const std::string& library_path, const std::string& folder,
                           const platform::User* user, const State& state, const HelperReport& report);
 
 /// Starts the profile fetcher and empties the camera and film profile caches once it has ended,
 /// so that the next render reads the fetched files. Without a user container nothing happens.
+/// A fetcher that exits non-zero is logged in the debug log.
 /// `title` is the instance's display name; bit 0x40 of feature word 1 (print media) keeps the
 /// fetcher's print media.
 void launch_profile_fetcher(const std::string& bundle, const platform::User* user, const std::string& title,

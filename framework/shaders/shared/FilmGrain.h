@@ -96,7 +96,7 @@ __kernel void kernel_film_grain_generator(read_texture2d inTexture, write_textur
 
 /// Lays the grain field over the frame: each frame pixel takes the mean of the 3 x 3 field texels
 /// around its position in a field shrunk by `scale`. A mask wider and taller than one texel
-/// (white inside the film gate) weighs the grain and the highlight bell. The grained colour is
+/// (0 in the perforation holes) weighs the grain and the highlight bell. The grained colour is
 /// composited at half opacity over the input: alpha is 0.5 + 0.5 a.
 __kernel void kernel_film_grain_resampler(read_texture2d inTexture, write_texture2d outTexture,
                                           read_texture2d grainTexture, float scale, float amount, float shadows,

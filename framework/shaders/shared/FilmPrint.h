@@ -22,8 +22,9 @@ float3 print_contrast_value(float3 rgb, float contrast, float print_density) {
                     solve_print_contrast_value(solver, rgb.z));
 }
 
-/// A negative density pulls the components towards their maximum (lighter, less saturated), a
-/// positive one pushes them away from it (denser, more saturated). Alpha is kept.
+/// Colour density as a saturation control: each component moves towards the largest one when
+/// the density is negative and away from it when positive, by how far that lies above the luma.
+/// Alpha is kept.
 float4 print_color_density(float4 in, float color_density) {
     const float l = lum(in.xyz);
     const float m = fmax(fmax(in.x, in.y), in.z);

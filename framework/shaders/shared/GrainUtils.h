@@ -94,8 +94,8 @@ float pnoise3D_blend(float3 pf, KRVL_CellGradients lower, KRVL_CellGradients upp
     return mix(n_xy.x, n_xy.y, fade(pf.z));
 }
 
-/// Gradient noise over a lattice of cell size 1 whose corner gradients come from rnm; 0 at the
-/// lattice points.
+/// Perlin-style gradient noise on a unit lattice, the grain's base texture; rnm supplies the
+/// corner gradients, so the noise is 0 at every lattice point.
 float pnoise3D(float3 p, float timer, float permTexUnit) {
     const float half_unit = 0.5f * permTexUnit;
     const float3 pi = permTexUnit * floor(p) + half_unit;

@@ -133,11 +133,16 @@ TEST_F(WarpKernelTest, NeedsASourceAndADestination) {
     EXPECT_THROW(WarpKernel(queue(), identity, nullptr, texture, false, "").process(), std::runtime_error);
 }
 
-TEST_F(WarpKernelTest, WritesBeforeAndAfterPictures) {
+TEST_F(WarpKernelTest, TheCardLandsWhereTheHostWarpPutsItAndIsWrittenBeforeAndAfter) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
-    const auto out = warp(card, make_warp_matrix({0.15f, 0.05f, 0.0f, 0.1f, -0.1f, 0.0f, 0.05f, 0.1f}, true), width, height);
+    const WarpMatrix m = make_warp_matrix({0.15f, 0.05f, 0.0f, 0.1f, -0.1f, 0.0f, 0.05f, 0.1f}, true);
+    const auto out = warp(card, m, width, height);
     test::write_before_after(KORVELL_PICTURES_DIR, "warp", width, height, card.pixels, out);
+    const int compared = test::expect_pixels(out, width, height, 1e-5f, [&](int x, int y) {
+        return host_warp(card, m, width, height, x, y);
+    });
+    EXPECT_GT(compared, width * height * 9 / 10);
 }
 
 class WarpKernelSource : public test::DeviceProgramTest<WarpKernelSource> {

@@ -162,11 +162,15 @@ TEST_F(GateWeaveKernelTest, NeedsASourceAndADestination) {
     EXPECT_THROW(GateWeaveKernel(queue(), State{}, nullptr, texture, false, "").process(), std::runtime_error);
 }
 
-TEST_F(GateWeaveKernelTest, WritesBeforeAndAfterPictures) {
+TEST_F(GateWeaveKernelTest, TheCardLandsWhereTheHostWeavePutsItAndIsWrittenBeforeAndAfter) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
-    const auto out = weave(card, {0.9f, 0.04f, -0.03f, 0.06f}, width, height);
+    const Weave w{0.9f, 0.04f, -0.03f, 0.06f};
+    const auto out = weave(card, w, width, height);
     test::write_before_after(KORVELL_PICTURES_DIR, "gate_weave", width, height, card.pixels, out);
+    const int compared =
+        test::expect_pixels(out, width, height, 1e-4f, [&](int x, int y) { return host_weave(card, w, x, y); });
+    EXPECT_GT(compared, width * height * 9 / 10);
 }
 
 } // namespace

@@ -146,11 +146,16 @@ TEST_F(TransformKernelTest, WithoutADestinationNothingRunsAndWithoutASourceItThr
     EXPECT_THROW(TransformKernel(queue(), {}, nullptr, texture, false, "").process(), std::runtime_error);
 }
 
-TEST_F(TransformKernelTest, WritesBeforeAndAfterPictures) {
+TEST_F(TransformKernelTest, TheCardLandsWhereTheHostTransformPutsItAndIsWrittenBeforeAndAfter) {
     constexpr int width = 480, height = 270;
     const HostImage card{width, height, test::test_card(width, height)};
-    const auto out = transform(card, {0.05f, 0.0f, 0.12f, 0.75f, 0.75f}, width, height);
+    const Options options{0.05f, 0.0f, 0.12f, 0.75f, 0.75f};
+    const auto out = transform(card, options, width, height);
     test::write_before_after(KORVELL_PICTURES_DIR, "transform", width, height, card.pixels, out);
+    const int compared = test::expect_pixels(out, width, height, 1e-4f, [&](int x, int y) {
+        return host_transform(card, options, width, height, x, y);
+    });
+    EXPECT_GT(compared, width * height * 9 / 10);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(FilmNormalizeKernelTest, Rec709ToSrgbAtThePartsPoints) {
+TEST_F(FilmNormalizeKernelTest, Rec709ToSrgbAtBlackWhiteMidAndQuarterGrey) {
     struct point {
         float in, out;
     };

@@ -163,7 +163,7 @@ TEST_F(FilmProfileKernelTest, TheSideLutsWeightDependsOnTheMagnitudeOfIsoAndItsS
     }
 }
 
-TEST_F(FilmProfileKernelTest, CompressionCurveAtThePartsPointsAndBelowZero) {
+TEST_F(FilmProfileKernelTest, CompressionCurveAtKnownValuesAndBelowZero) {
     // Opacity 0 keeps the input, so the compression curve alone shows.
     const std::vector<float> points = {0.0f, 0.1f, 1.0f, -0.5f};
     const std::vector<float> expected = {-0.0003523f, 0.0584f, 0.9984f, 0.0416f};

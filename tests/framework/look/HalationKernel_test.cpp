@@ -78,7 +78,7 @@ TEST(HalationKernelSettings, WorkingSizeDilationAndRadii) {
     }
 }
 
-TEST(HalationKernelSettings, TheDefaultRadiiAreThoseOfTheReference) {
+TEST(HalationKernelSettings, DefaultRadiiOnAnUhdFrame) {
     const auto s = HalationKernel::settings(State{}, test::desc_2d(3840, 2160), nullptr);
     EXPECT_NEAR(s.radius[0], 2.574f, 1e-3f);
     EXPECT_NEAR(s.radius[1], 1.287f, 1e-3f);

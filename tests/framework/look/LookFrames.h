@@ -7,21 +7,29 @@
 #include "tests/gpu/HostSampling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 namespace korvell::test {
 
+/// A bright disc of high_contrast_card: centre and radius in pixels, and its value.
+struct Disc {
+    float x, y, radius, value;
+};
+
+/// The discs of high_contrast_card: a large and a small white one, and a lamp brighter than
+/// white, along one row.
+inline std::array<Disc, 3> high_contrast_discs(int width, int height) {
+    const float h = static_cast<float>(height), w = static_cast<float>(width);
+    return {Disc{0.2f * w, 0.55f * h, 0.06f * h, 1.0f}, Disc{0.5f * w, 0.55f * h, 0.025f * h, 1.0f},
+            Disc{0.8f * w, 0.55f * h, 0.01f * h, 4.0f}};
+}
+
 /// The test card with white discs and a small lamp brighter than white on its dark ground.
 inline HostImage high_contrast_card(int width, int height) {
     HostImage card{width, height, test_card(width, height)};
-    const float h = static_cast<float>(height), w = static_cast<float>(width);
-    struct Disc {
-        float x, y, radius, value;
-    };
-    const Disc discs[] = {{0.2f * w, 0.55f * h, 0.06f * h, 1.0f},
-                          {0.5f * w, 0.55f * h, 0.025f * h, 1.0f},
-                          {0.8f * w, 0.55f * h, 0.01f * h, 4.0f}};
+    const auto discs = high_contrast_discs(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (const Disc& d : discs) {

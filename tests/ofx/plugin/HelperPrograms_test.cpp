@@ -7,12 +7,17 @@
 #include "platform/User.h"
 #include "tests/ofx/plugin/HelperStandIns.h"
 #include "tests/ofx/plugin/PluginHost.h"
+#include "tests/support/LogTail.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <ctime>
+#include <functional>
 
 namespace korvell::test {
 namespace {
@@ -32,12 +37,35 @@ std::vector<std::string> presets_in(const fs::path& folder) {
     return names;
 }
 
+/// Files this process writes stop growing at `bytes`, as on a full disk: a write past it fails
+/// instead of raising SIGXFSZ. Undone on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limited{bytes, previous_.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) throw std::runtime_error("setrlimit");
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*signal_)(int);
+};
+
 /// One test bundle with stand-ins of both programs, an instance, and a temporary folder of its
-/// own for the preset files (the module reads TEMP when it is loaded).
+/// own for the preset files (the module reads TEMP when it is loaded), or `temp_folder` instead.
 class Helpers {
 public:
-    Helpers(const std::string& module, const std::string& name, bool with_programs = true)
-        : t(module, name), bundle(fs::canonical(t.dir().path() / (name + ".ofx.bundle"))) {
+    Helpers(const std::string& module, const std::string& name, bool with_programs = true,
+            std::optional<std::string> temp_folder = std::nullopt)
+        : temp_env("TEMP", temp_folder.value_or(temp.str())), t(module, name),
+          bundle(fs::canonical(t.dir().path() / (name + ".ofx.bundle"))) {
         if (with_programs) {
             install_stand_in(bundle, lut_generator);
             install_stand_in(bundle, profile_fetcher);
@@ -50,8 +78,10 @@ public:
         return instance->instance_changed(button, kOfxTypeParameter, reason);
     }
 
+    /// The test's own folders stay in the system's temporary folder whatever TEMP says.
+    ScopedEnv own_temp{"TMPDIR", fs::temp_directory_path().string()};
     TempDir temp;
-    ScopedEnv temp_env{"TEMP", temp.str()};
+    ScopedEnv temp_env;
     ScopedEnv no_scaling{"QT_SCALE_FACTOR", std::nullopt};
     ScopedEnv no_test_mode{"KORVELL_TEST_MODE_PROFILES", std::nullopt};
     PluginHost t;
@@ -115,6 +145,73 @@ TEST(LutGenerator, TakenPresetNamesGetACounterAndStayUntouched) {
 
     EXPECT_EQ(presets_in(h.temp.path()), before) << "only our own file is removed";
     for (const auto& name : before) EXPECT_EQ(read_text(h.temp.path() / name), "not ours") << name;
+}
+
+TEST(LutGenerator, PresetThatCannotBeWrittenIsOneMessageAndStartsNothing) {
+    struct row {
+        const char* name;
+        /// The preset folder, when not a fresh one of the test's.
+        std::optional<std::string> folder;
+        /// What goes wrong while the button is pressed.
+        std::function<std::unique_ptr<FileSizeLimit>()> during;
+        const char* reason;
+    };
+    const row rows[] = {
+        // The kernel lets no one create files there, root included.
+        {"temporary folder no one may write to", "/sys", [] { return nullptr; }, " could not be made: "},
+        {"disk full while writing", std::nullopt, [] { return std::make_unique<FileSizeLimit>(256); },
+         " could not be written completely"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Helpers h(KORVELL_PLUGIN_MODULE, this_build, true, r.folder);
+        const std::string folder = r.folder.value_or(h.temp.str());
+        {
+            const auto failure = r.during();
+            ASSERT_EQ(h.press("exportButton"), kOfxStatReplyDefault) << "the change itself succeeds";
+        }
+        EXPECT_FALSE(take_stand_in_run(h.bundle, lut_generator).ran) << "no generator on a partial preset";
+        const auto messages = h.t.host().messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].type, kOfxMessageError);
+        const std::string& text = messages[0].text;
+        EXPECT_TRUE(text.starts_with("LUT Generator: the preset file " + folder + "/" + container + "_")) << text;
+        EXPECT_NE(text.find(std::string(".kvpreset") + r.reason), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(" \n\nKorvell installation path: " + h.bundle.string() + "/Contents/apps/" +
+                                   lut_generator + " \n\n"))
+            << text;
+        EXPECT_TRUE(presets_in(folder).empty()) << "nothing is left behind";
+    }
+}
+
+TEST(HelperPrograms, HelperThatExitsNonZeroIsLoggedAndCleanedUpAfter) {
+    Helpers h(KORVELL_PLUGIN_MODULE, this_build);
+    struct row {
+        const char* button;
+        const char* program;
+        const char* origin;
+        int status;
+    };
+    const row rows[] = {
+        {"exportButton", lut_generator, "Interaction::open_lut_generator", 3},
+        {"cameraDownloadButton", profile_fetcher, "Interaction::open_profile_fetcher", 1},
+        {"exportButton", lut_generator, "Interaction::open_lut_generator", 0},
+        {"updateButton", profile_fetcher, "Interaction::open_profile_fetcher", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.program) + " exits with " + std::to_string(r.status));
+        set_stand_in_exit(h.bundle, r.program, r.status);
+        const LogTail log;
+        ASSERT_EQ(h.press(r.button), kOfxStatReplyDefault);
+        ASSERT_TRUE(take_stand_in_run(h.bundle, r.program).ran);
+        const std::string program = h.bundle.string() + "/Contents/apps/" + r.program;
+        EXPECT_EQ(log.count(std::string("ERROR : ") + r.origin + ": " + program + " (process "), r.status ? 1 : 0)
+            << log.text();
+        EXPECT_EQ(log.count(" ended with exit status " + std::to_string(r.status) + "\n"), r.status ? 1 : 0)
+            << log.text();
+        EXPECT_TRUE(h.t.host().messages().empty()) << "the helper speaks for itself";
+        EXPECT_TRUE(presets_in(h.temp.path()).empty()) << "the preset file is removed all the same";
+    }
 }
 
 TEST(ProfileFetcher, ArgumentsFollowTheTestModeVariableAndEveryDownloadButtonStartsIt) {
@@ -269,7 +366,7 @@ TEST_F(WithoutHost, WithoutUserContainerTheGeneratorComplainsAndTheFetcherKeepsQ
     EXPECT_TRUE(presets_in(temp.path()).empty());
 }
 
-TEST_F(WithoutHost, PresetFolderThatCannotBeMadeIsReportedAndTheGeneratorStillStarts) {
+TEST_F(WithoutHost, PresetFolderThatCannotBeMadeIsReportedAndStartsNothing) {
     TempDir user_folder;
     ScopedEnv user_local("KORVELL_USER_LOCAL", user_folder.str());
     platform::User user(container, 12);
@@ -280,11 +377,7 @@ TEST_F(WithoutHost, PresetFolderThatCannotBeMadeIsReportedAndTheGeneratorStillSt
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].starts_with("LUT Generator: ")) << reports[0];
     EXPECT_TRUE(reports[0].ends_with(" \n\nKorvell installation path: " + bundle.str() + "/Contents/apps/Cubewright \n\n"));
-    const StandInRun run = take_stand_in_run(bundle.path(), lut_generator);
-    ASSERT_TRUE(run.ran);
-    EXPECT_EQ(run.arguments[5], "/lib");
-    EXPECT_TRUE(run.arguments[9].starts_with(folder + "/" + container + "_")) << run.arguments[9];
-    EXPECT_FALSE(run.preset.has_value());
+    EXPECT_FALSE(take_stand_in_run(bundle.path(), lut_generator).ran) << "there is no preset to start it on";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #   <name>.env     its environment (env -0)
 #   <name>.preset  a copy of the file after "--profile-state-file", when that file exists
 #   <name>.mode    that file's permission bits, in octal
+# It exits with the status written in <name>.exit next to itself, when there is one, else 0.
 here=$(dirname "$0")
 name=$(basename "$0")
 : > "$here/$name.argv"
@@ -25,5 +26,8 @@ done
 if [ -n "$preset" ] && [ -f "$preset" ]; then
     cp "$preset" "$here/$name.preset"
     stat -c '%a' "$preset" > "$here/$name.mode"
+fi
+if [ -f "$here/$name.exit" ]; then
+    exit "$(cat "$here/$name.exit")"
 fi
 exit 0

@@ -31,6 +31,11 @@ inline void install_stand_in(const std::filesystem::path& bundle, const std::str
     ::chmod((apps / program).c_str(), 0755);
 }
 
+/// Makes the stand-in of `program` exit with `status` from now on.
+inline void set_stand_in_exit(const std::filesystem::path& bundle, const std::string& program, int status) {
+    std::ofstream(bundle / "Contents" / "apps" / (program + ".exit")) << status << '\n';
+}
+
 /// What one run of a stand-in left.
 struct StandInRun {
     bool ran = false;
