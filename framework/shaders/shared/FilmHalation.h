@@ -11,6 +11,14 @@
 #define KRVL_SMOOTHSTEP_GAP 1.0e-4f
 float ordered_upper_edge(float lower, float upper) { return fmax(upper, lower + KRVL_SMOOTHSTEP_GAP); }
 
+/// x^y for x >= 0 as exp2(y log2 x), several times faster than the library's pow on CPU devices
+/// and within a few units in the last place of it. The one case the identity gets wrong, y = 0
+/// (0 times an infinite logarithm), gives pow's 1.
+float KRVL_OVERLOADABLE halation_pow(float x, float y) { return y == 0.0f ? 1.0f : exp2(y * log2(x)); }
+float4 KRVL_OVERLOADABLE halation_pow(float4 x, float y) {
+    return y == 0.0f ? (float4)(1.0f) : exp2(y * log2(x));
+}
+
 /// 1 for dark pixels falling to 0 for bright ones between `low` and `high`, on every channel.
 __kernel void kernel_halation_mask(read_texture2d source, write_texture2d destination, float low, float high) {
     const Texel2d tex = KRVL_TEXEL2D(destination);
@@ -57,17 +65,18 @@ __kernel void kernel_halation_layer(read_texture2d source, write_texture2d desti
     float4 a = clamp(color - in, 0.0f, 1.0f);
     a.x = clamp(fmax(1.2f * a.x, a.y), 0.0f, 1.0f);
     a.y = fmin(0.892f * a.x, a.y);
-    a = clamp(pow(a, (float4)((1.87f - scattering / 1.8f) / 1.2f)), 0.0f, 1.0f);
+    a = clamp(halation_pow(a, (1.87f - scattering / 1.8f) / 1.2f), 0.0f, 1.0f);
     float4 result = mix(in, in + a, m);
 
     const float l = 0.631f * in.x + 0.1845f * in.y + 0.1845f * in.z;
     const float sm = mix(l, 0.0f, 1.0f - scattering);
     const float4 t = result;
     // Powers of negative values are not numbers: the bases are clamped at 0.
-    const float red = pow(fmax(result.x, 0.0f), 2.4f);
-    result.x = mix(result.x, clamp(pow(fmax(result.x, 0.0f), 0.20f * scattering_amp), 0.0f, 1.0f), sm);
-    result.y = mix(result.y, clamp(pow(fmax(result.y, 0.0f), 0.95f), 0.0f, 1.0f), sm);
-    result.z = mix(result.z, clamp(pow(fmax(result.z, 0.0f), 1.1f), 0.0f, 1.0f), sm);
+    const float3 base = fmax(result.xyz, 0.0f);
+    const float red = halation_pow(base.x, 2.4f);
+    result.x = mix(result.x, clamp(halation_pow(base.x, 0.20f * scattering_amp), 0.0f, 1.0f), sm);
+    result.y = mix(result.y, clamp(halation_pow(base.y, 0.95f), 0.0f, 1.0f), sm);
+    result.z = mix(result.z, clamp(halation_pow(base.z, 1.1f), 0.0f, 1.0f), sm);
     result = mix(t, result, red);
 
     float4 f = clamp(result - in, 0.0f, 1.0f);
