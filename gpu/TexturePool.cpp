@@ -31,7 +31,7 @@ using pool_type = ResourcePool<texture_key, opencl::TextureObject>;
 } // namespace
 
 struct texture_pool::impl {
-    pool_type pool{ResourcePoolLimits{},
+    pool_type pool{texture_pool::default_limits,
                    [](const opencl::TextureObject& texture) { return !texture.used_on_other_queues(); }};
 };
 
