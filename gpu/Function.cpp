@@ -2,6 +2,7 @@
 
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/CommandEncoder.h"
+#include "gpu/opencl/KernelEvents.h"
 #include "gpu/opencl/KernelMap.h"
 #include "gpu/opencl/ProgramCache.h"
 #include "gpu/opencl/TextureStorage.h"
@@ -83,12 +84,14 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
                                    static_cast<std::size_t>(offset.z)};
     const bool offset_set = offset != Offset{};
     cl_event raw_event = nullptr;
+    const bool profiled = opencl::kernel_events_wanted();
     const cl_int status = clEnqueueNDRangeKernel(queue, encoder.kernel(), dimensions, offset_set ? origin : nullptr,
-                                                 global, local, 0, nullptr, wait ? &raw_event : nullptr);
+                                                 global, local, 0, nullptr, wait || profiled ? &raw_event : nullptr);
     const opencl::event_handle event(raw_event);
     if (status != CL_SUCCESS)
         throw std::runtime_error("Unable to enqueue kernel: " + function.kernel_name +
                                  " error code: " + std::to_string(status));
+    if (profiled) opencl::record_kernel_event(queue, function.kernel_name, raw_event);
     if (wait) {
         const cl_int wait_status = clWaitForEvents(1, &raw_event);
         if (wait_status != CL_SUCCESS)
