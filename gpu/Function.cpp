@@ -64,7 +64,8 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
     const cl_command_queue queue = function.context().queue();
 
     const std::lock_guard lock(opencl::kernel_map_mutex());
-    const CommandEncoder::Size size = block(encoder);
+    CommandEncoder::Size size = block(encoder);
+    size.width = (size.width + function.lanes - 1) / function.lanes;
     const CommandEncoder::ComputeSize compute =
         function.cpu_device
             ? CommandEncoder::ComputeSize::ForRows(get_work_group_size(), size.width, size.height, size.depth)
@@ -99,6 +100,12 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
                                      " error code: " + std::to_string(wait_status));
     }
 }
+
+void Function::set_lane_wise(bool lane_wise) {
+    function_impl_->lanes = lane_wise ? texture_lanes(function_impl_->storage) : 1u;
+}
+
+unsigned Function::get_lanes() const { return function_impl_->lanes; }
 
 const std::string& Function::get_name() const { return function_impl_->kernel_name; }
 
