@@ -8,14 +8,12 @@
 // own, for throughput.
 //
 // The kernels run with the wait flag set, so every frame is timed until the queue has finished.
+#include "bench/framework/processor/FilmChains.h"
 #include "bench/gpu/GpuBench.h"
 #include "framework/look/print_lut_cache.h"
 #include "framework/processor/Base.h"
-#include "framework/processor/FeatureState.h"
 #include "framework/processor/Film.h"
 #include "framework/processor/Post.h"
-#include "framework/time/RandomTimeCurveSet.h"
-#include "framework/time/TimeCurveEngine.h"
 #include "gpu/BufferPool.h"
 #include "gpu/TexturePool.h"
 #include "gpu/TextureHolder.h"
@@ -32,33 +30,6 @@
 
 namespace korvell::bench {
 namespace {
-
-enum chain : int { default_chain = 0, all_off = 1, heavy = 2 };
-
-/// The State of one frame of each chain: this build's defaults (or the heavy additions) with the
-/// random curves' values of a fixed seed.
-State chain_state(int which) {
-    State settings = processor::build_state();
-    if (which == heavy) {
-        settings.grain_options.include = settings.halation_options.include = settings.bloom_options.include = true;
-        settings.grain_options.enabled = settings.halation_options.enabled = settings.bloom_options.enabled = true;
-        settings.vignette_options.enabled = true;
-    }
-    seed_time_curve_engine(1);
-    RandomTimeCurveSet curves;
-    State first = settings;
-    curves.apply_to_state(first);
-    State frame = settings;
-    curves.apply_to_state(frame);
-    if (which == all_off) {
-        for (bool* on : {&frame.print_options.enabled, &frame.print_options.color_head.enabled, &frame.film_breath.enabled,
-                         &frame.gate_weave.enabled, &frame.film_damage.enabled, &frame.overscan.enabled,
-                         &frame.vignette_options.enabled, &frame.grain_options.enabled, &frame.expand.enabled,
-                         &frame.film.enabled})
-            *on = false;
-    }
-    return frame;
-}
 
 TextureDesc frame_desc(std::int64_t width) {
     TextureDesc desc;

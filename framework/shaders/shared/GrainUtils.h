@@ -29,6 +29,12 @@ float get_split_opacity(float luma, float mu, float point) {
     return exp(-0.5f * d * d);
 }
 
+/// get_split_opacity over lanes.
+krvl_lanes lanes_split_opacity(krvl_lanes luma, float mu, float point) {
+    const krvl_lanes d = (luma - mu) / point;
+    return exp(-0.5f * d * d);
+}
+
 /// The highlight weight of the film compression; the same bell as get_split_opacity.
 float get_split_compression(float luma, float mu, float point) { return get_split_opacity(luma, mu, point); }
 
