@@ -1,5 +1,6 @@
 #include "gpu/ChannelsHolder.h"
 
+#include "gpu/BufferPool.h"
 #include "gpu/MemoryHolder.h"
 #include "gpu/impl/ChannelsHolder.h"
 
@@ -21,7 +22,7 @@ ChannelsHolder::ChannelsHolder(const void* command_queue, const ChannelsDesc& de
         channel_descs_[i].width = desc.plane_width(i);
         channel_descs_[i].height = desc.plane_height(i);
         const std::size_t bytes = channel_descs_[i].width * channel_descs_[i].height * sizeof(float);
-        if (bytes > 0 && active_[i]) channels_[i] = MemoryHolder::Make(command_queue, nullptr, bytes, 8);
+        if (bytes > 0 && active_[i]) channels_[i] = buffer_pool_instance().make(command_queue, bytes);
     }
 }
 

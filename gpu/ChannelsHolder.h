@@ -26,8 +26,9 @@ public:
     virtual std::size_t size() const = 0;
     virtual ~ChannelsHolder();
 
-    /// Device-only buffers of each active channel's plane size (no buffer for an empty plane).
-    /// Throws std::runtime_error when a buffer cannot be allocated.
+    /// Device-only buffers of each active channel's plane size (no buffer for an empty plane),
+    /// from the buffer pool (gpu/BufferPool.h): their contents are undefined. Throws
+    /// std::runtime_error when a buffer cannot be allocated.
     static std::shared_ptr<ChannelsHolder> Make(const void* command_queue, const ChannelsDesc& desc,
                                                 const std::array<bool, 4>& active);
 };

@@ -2,6 +2,7 @@
 
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/CommandEncoder.h"
+#include "gpu/opencl/KernelEvents.h"
 #include "gpu/opencl/KernelMap.h"
 #include "gpu/opencl/ProgramCache.h"
 #include "gpu/opencl/TextureStorage.h"
@@ -63,7 +64,8 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
     const cl_command_queue queue = function.context().queue();
 
     const std::lock_guard lock(opencl::kernel_map_mutex());
-    const CommandEncoder::Size size = block(encoder);
+    CommandEncoder::Size size = block(encoder);
+    size.width = (size.width + function.lanes - 1) / function.lanes;
     const CommandEncoder::ComputeSize compute =
         function.cpu_device
             ? CommandEncoder::ComputeSize::ForRows(get_work_group_size(), size.width, size.height, size.depth)
@@ -83,12 +85,14 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
                                    static_cast<std::size_t>(offset.z)};
     const bool offset_set = offset != Offset{};
     cl_event raw_event = nullptr;
+    const bool profiled = opencl::kernel_events_wanted();
     const cl_int status = clEnqueueNDRangeKernel(queue, encoder.kernel(), dimensions, offset_set ? origin : nullptr,
-                                                 global, local, 0, nullptr, wait ? &raw_event : nullptr);
+                                                 global, local, 0, nullptr, wait || profiled ? &raw_event : nullptr);
     const opencl::event_handle event(raw_event);
     if (status != CL_SUCCESS)
         throw std::runtime_error("Unable to enqueue kernel: " + function.kernel_name +
                                  " error code: " + std::to_string(status));
+    if (profiled) opencl::record_kernel_event(queue, function.kernel_name, raw_event);
     if (wait) {
         const cl_int wait_status = clWaitForEvents(1, &raw_event);
         if (wait_status != CL_SUCCESS)
@@ -96,6 +100,12 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
                                      " error code: " + std::to_string(wait_status));
     }
 }
+
+void Function::set_lane_wise(bool lane_wise) {
+    function_impl_->lanes = lane_wise ? texture_lanes(function_impl_->storage) : 1u;
+}
+
+unsigned Function::get_lanes() const { return function_impl_->lanes; }
 
 const std::string& Function::get_name() const { return function_impl_->kernel_name; }
 

@@ -57,6 +57,14 @@ public:
     /// padding (kernels keep their own check against the image).
     void execute_sized_by_block(const encode_block& block, const Offset& offset);
 
+    /// Declares the kernel lane-wise (gpu/kernels/lanes.h): each work item handles the
+    /// texture_lanes of this function's storage along a row (16 texels with buffer storage, 1
+    /// with images), so runs divide the grid's width by that count, rounded up; an offset stays in
+    /// texels. Host classes of lane-wise kernels call it in their constructor.
+    void set_lane_wise(bool lane_wise);
+    /// Texels of a row per work item of this function's runs.
+    unsigned get_lanes() const;
+
     const std::string& get_name() const;
     const std::string& get_library_path() const;
 

@@ -2,6 +2,7 @@
 
 #include "gpu/TextureStorage.h"
 #include "gpu/opencl/TextureBuffer.h"
+#include "gpu/opencl/PoolableQueue.h"
 #include "gpu/opencl/TextureHolder.h"
 
 namespace korvell {
@@ -27,24 +28,10 @@ struct texture_key {
 
 using pool_type = ResourcePool<texture_key, opencl::TextureObject>;
 
-/// The queue's context, or null when the queue cannot take pooled textures (no queue, a queue
-/// that cannot be asked, an out-of-order queue whose earlier reads may run after a new write).
-cl_context poolable_context(const void* command_queue) {
-    auto* queue = static_cast<cl_command_queue>(const_cast<void*>(command_queue));
-    if (!queue) return nullptr;
-    cl_context context = nullptr;
-    cl_command_queue_properties properties = 0;
-    if (clGetCommandQueueInfo(queue, CL_QUEUE_CONTEXT, sizeof(context), &context, nullptr) != CL_SUCCESS) return nullptr;
-    if (clGetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, sizeof(properties), &properties, nullptr) != CL_SUCCESS)
-        return nullptr;
-    if (properties & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) return nullptr;
-    return context;
-}
-
 } // namespace
 
 struct texture_pool::impl {
-    pool_type pool{ResourcePoolLimits{},
+    pool_type pool{texture_pool::default_limits,
                    [](const opencl::TextureObject& texture) { return !texture.used_on_other_queues(); }};
 };
 
@@ -60,7 +47,7 @@ std::shared_ptr<TextureHolder> texture_pool::make(const void* command_queue, con
             return std::make_unique<opencl::TextureBuffer>(command_queue, desc, contents, is_device_memory);
         return std::make_unique<opencl::TextureHolder>(command_queue, desc, contents, is_device_memory);
     };
-    const cl_context context = poolable_context(command_queue);
+    const cl_context context = opencl::poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
     if (!context) return std::shared_ptr<TextureHolder>(create(from_memory));
 

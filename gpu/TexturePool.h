@@ -20,6 +20,10 @@ class TextureHolder;
 class texture_pool {
 public:
     using Limits = ResourcePoolLimits;
+    /// A UHD frame of the heavy chain (grain, halation, bloom) hands back about 2 GB of
+    /// intermediate textures: with less room idle, every frame would allocate again what the
+    /// last one let go.
+    static constexpr Limits default_limits{64, std::uint64_t{3} << 30};
 
     /// A texture of `desc` on the queue with the contents Make describes (none, host memory, or a
     /// device buffer or image); an idle one when there is one. When the device is out of memory,

@@ -11,6 +11,10 @@ namespace korvell {
 /// either way (gpu/kernels/texture.h); a texture is one kernel argument in both.
 enum class TextureStorage : int { image = 0, buffer = 1 };
 
+/// Texels of a row that one work item of a lane-wise kernel handles in each storage: KRVL_LANES of
+/// the texture layer (gpu/kernels/texture.h), which chooses its lanes with its storage.
+constexpr unsigned texture_lanes(TextureStorage storage) { return storage == TextureStorage::buffer ? 16u : 1u; }
+
 /// The environment variable that forces one storage on every device, for tests and benchmarks:
 /// "image" or "buffer". Read once, at the first decision of the process.
 inline constexpr const char* texture_storage_variable = "KORVELL_TEXTURE_STORAGE";

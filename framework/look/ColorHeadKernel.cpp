@@ -18,7 +18,9 @@ ColorHeadKernel::ColorHeadKernel(const void* command_queue, const State& state,
                                  const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                                  const std::string& library_path)
     : Kernel(command_queue, "kernel_color_head", source, destination, wait_until_completed, library_path),
-      state_(state) {}
+      state_(state) {
+    set_lane_wise(true);
+}
 
 void ColorHeadKernel::set_state(const State& state) { state_ = state; }
 

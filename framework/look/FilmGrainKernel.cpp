@@ -47,7 +47,8 @@ void FilmGrainKernel::process() {
     const auto frame = soften_for_grain(*this, source, destination, strength, grain.resolution_type);
 
     TextureDesc field = destination->get_desc();
-    const auto size = grain_field_size(field.width, field.height, ratio, get_max_texture_size(1));
+    const auto size = grain_field_size(field.width, field.height, film_grain_field_ratio(grain, ratio),
+                                       get_max_texture_size(1));
     field.width = size.width;
     field.height = size.height;
     field.pixel_format = intermediate_pixel_format;

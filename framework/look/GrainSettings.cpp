@@ -62,6 +62,14 @@ CommandEncoder::Size grain_field_size(std::uint64_t width, std::uint64_t height,
     return {field_side(width, ratio, max_texture_size.width), field_side(height, ratio, max_texture_size.height), 1};
 }
 
+float film_grain_field_ratio(const states::Grain& grain, float ratio) {
+    if (grain.rotation == 0.0f) return ratio;
+    // Blocks 2 + 2 cluster texels apart leave 2 noise cells between their nearest texels.
+    const float apart = std::max(3.0f, 2.0f + 2.0f * grain.cluster_size) * film_grain_blend_arguments(grain).scale;
+    // A NaN operand leaves the canvas's ratio.
+    return apart < ratio ? apart : ratio;
+}
+
 GrainBlendArguments film_grain_blend_arguments(const states::Grain& grain) {
     return {interpolate_range(grain.scale), grain_curve(grain.amount), grain_curve(grain.shadows),
             grain_curve(grain.midtones), grain_curve(grain.highlights)};

@@ -43,6 +43,17 @@ float scan_grain_strength(const states::Grain& grain, float ratio);
 CommandEncoder::Size grain_field_size(std::uint64_t width, std::uint64_t height, float ratio,
                                       const CommandEncoder::Size& max_texture_size);
 
+/// The canvas ratio the film grain field is made at: the canvas's, or max(3, 2 + 2 cluster) times
+/// the resampler's scale when that is smaller. The resampler averages the 3 x 3 field texels
+/// around every (ratio / scale)-th texel; the texels between those blocks are never read. A noise
+/// cell is `cluster` texels wide and a texel's noise reaches one cell from each lattice corner,
+/// so blocks whose nearest texels lie two cells apart share nothing: the frame's grain is then a
+/// row of independent blocks of the same statistics whatever the spacing, and a field of that
+/// ratio gives it at a fraction of the texels. Most texels of a turned field (rotation not 0)
+/// sample the noise at their own random turn; an unturned field is smooth noise whose lattice
+/// the frame samples at the ratio's spacing (a moire of its mean), so it keeps the canvas's.
+float film_grain_field_ratio(const states::Grain& grain, float ratio);
+
 /// The tonal overlay's arguments: the pattern's scale and the weights of the whole, the shadows,
 /// the midtones and the highlights.
 struct GrainBlendArguments {

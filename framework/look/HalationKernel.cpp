@@ -78,6 +78,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
         encoder.set(interpolate_range(exposure.high), 3);
         return CommandEncoder::Size{};
     };
+    // The layer runs sixteen texels of a row per work item where the device takes buffers.
+    layer_kernel_->set_lane_wise(true);
     mask_kernel_->encode_handler = ramp_edges;
     contrast_kernel_->encode_handler = ramp_edges;
     layer_kernel_->encode_handler = [this](CommandEncoder& encoder) {

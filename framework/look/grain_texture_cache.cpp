@@ -2,6 +2,7 @@
 
 #include "gpu/Command.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 
 #include <algorithm>
 
@@ -21,11 +22,13 @@ std::shared_ptr<TextureHolder> grain_texture_cache::acquire(const Command& comma
     // A queue handle can be re-used after its release; the context tells such a queue apart.
     const void* queue = command.get_command_queue();
     const void* context = command.get_context();
+    // A kernel refuses a texture of the other storage, and a process may switch storages.
+    const TextureStorage storage = texture_storage(queue);
     {
         const std::lock_guard lock(mutex_);
         for (auto& kept : entries_) {
             // Only the cache holds it, so no one can take another reference meanwhile.
-            if (kept.queue == queue && kept.context == context && kept.desc == desc &&
+            if (kept.queue == queue && kept.context == context && kept.storage == storage && kept.desc == desc &&
                 kept.texture.use_count() == 1) {
                 kept.used = ++clock_;
                 return kept.texture;
@@ -44,7 +47,7 @@ std::shared_ptr<TextureHolder> grain_texture_cache::acquire(const Command& comma
         bytes_ -= oldest->bytes;
         entries_.erase(oldest);
     }
-    entries_.push_back({queue, context, desc, texture, size, ++clock_});
+    entries_.push_back({queue, context, storage, desc, texture, size, ++clock_});
     bytes_ += size;
     return texture;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/TextureDesc.h"
+#include "gpu/TextureStorage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +36,9 @@ public:
     grain_texture_cache(const grain_texture_cache&) = delete;
     grain_texture_cache& operator=(const grain_texture_cache&) = delete;
 
-    /// A texture of exactly `desc` (the label aside) on the command's queue that no one else
-    /// holds: a kept one, else a new one. Throws texture::memory_exception.
+    /// A texture of exactly `desc` (the label aside) on the command's queue, in the queue's
+    /// texture storage of the moment, that no one else holds: a kept one, else a new one.
+    /// Throws texture::memory_exception.
     std::shared_ptr<TextureHolder> acquire(const Command& command, const TextureDesc& desc);
 
     std::size_t size() const;
@@ -50,6 +52,7 @@ private:
     struct entry {
         const void* queue;
         const void* context;
+        TextureStorage storage;
         TextureDesc desc;
         std::shared_ptr<TextureHolder> texture;
         std::uint64_t bytes = 0;

@@ -23,6 +23,8 @@ struct Function {
     TextureStorage storage = TextureStorage::image;
     /// CPU devices run rows of work items rather than square tiles.
     bool cpu_device = false;
+    /// Texels of a row per work item: the storage's lanes for a lane-wise kernel, else 1.
+    unsigned lanes = 1;
     /// Shared with every Function of the same context, device and kernel name.
     opencl::kernel_handle kernel;
     std::shared_ptr<opencl::CommandEncoder> encoder;

@@ -5,6 +5,7 @@
 #define KORVELL_KERNELS_BLEND_H
 
 #include "gpu/kernels/cmath.h"
+#include "gpu/kernels/lanes.h"
 
 /// Pulls a colour outside [0, 1] back towards its luminance; the minimum and maximum are taken
 /// before either correction. A grey has nothing to pull (its components are its luminance), so
@@ -90,6 +91,74 @@ float4 KRVL_OVERLOADABLE blend(float4 base, float4 overlay, int mode, float opac
 /// The RGB form: both colours taken with alpha 1, the RGB part returned.
 float3 KRVL_OVERLOADABLE blend(float3 base, float3 overlay, int mode, float opacity) {
     return blend((float4)(base, 1.0f), (float4)(overlay, 1.0f), mode, (float4)(opacity)).xyz;
+}
+
+// The RGB form over lanes (gpu/kernels/lanes.h): the formulas above with both alphas 1.
+
+krvl_lanes3 lanes_clipcolor(krvl_lanes3 c) {
+    const krvl_lanes l = lanes3_dot(c, kIMP_Y_YCbCr_factor);
+    const krvl_lanes n = lanes3_min(c);
+    const krvl_lanes x = lanes3_max(c);
+    // l + (c - l) * l / (l - n), grouped as clipcolor groups it.
+    const krvl_lanes3 lifted =
+        lanes3(l + (c.x - l) * l / (l - n), l + (c.y - l) * l / (l - n), l + (c.z - l) * l / (l - n));
+    c = lanes3_select(c, lifted, x > n && n < 0.0f && l > n);
+    const krvl_lanes3 lowered = lanes3(l + (c.x - l) * (1.0f - l) / (x - l), l + (c.y - l) * (1.0f - l) / (x - l),
+                                       l + (c.z - l) * (1.0f - l) / (x - l));
+    return lanes3_select(c, lowered, x > n && x > 1.0f && x > l);
+}
+
+krvl_lanes3 lanes_setlum(krvl_lanes3 c, krvl_lanes l) {
+    return lanes_clipcolor(lanes3_offset(c, l - lanes3_dot(c, kIMP_Y_YCbCr_factor)));
+}
+
+krvl_lanes lanes_blend_overlay_channel(krvl_lanes b, krvl_lanes c, float ca) {
+    return 2.0f * b < 1.0f ? 2.0f * c * b + c * (1.0f - 1.0f) + b * (1.0f - ca)
+                           : ca * 1.0f - 2.0f * (1.0f - b) * (ca - c) + c * (1.0f - 1.0f) + b * (1.0f - ca);
+}
+
+/// blend(float3 base, float3 overlay, mode, opacity) lane by lane.
+krvl_lanes3 lanes_blend(krvl_lanes3 base, krvl_lanes3 overlay, int mode, float opacity) {
+    const float w = clamp(opacity, 0.0f, 1.0f);
+    const float a = opacity;
+    krvl_lanes3 r;
+    switch (mode) {
+    case KRVL_Normal: {
+        const float alpha = a + 1.0f * (1.0f - a);
+        const float shifted = alpha <= 0.0f ? alpha + 1.0f : alpha;
+        const float d = shifted == 0.0f ? 1.0f : shifted;
+        const krvl_lanes3 rgb = lanes3_add(lanes3_scale(overlay, a), lanes3_scale(base, 1.0f * (1.0f - a)));
+        r = lanes3_clamp(lanes3(rgb.x / d, rgb.y / d, rgb.z / d), 0.0f, 1.0f);
+        break;
+    }
+    case KRVL_Luminosity:
+        r = lanes3_add(lanes3_scale(base, 1.0f - a),
+                       lanes3_scale(lanes_setlum(base, lanes3_dot(overlay, kIMP_Y_YCbCr_factor)), a));
+        break;
+    case KRVL_Color:
+        r = lanes3_add(lanes3_scale(base, 1.0f - a),
+                       lanes3_scale(lanes_setlum(overlay, lanes3_dot(base, kIMP_Y_YCbCr_factor)), a));
+        break;
+    case KRVL_Mix: r = lanes3_mix(base, overlay, a); break;
+    case KRVL_Overlay:
+        r = lanes3(lanes_blend_overlay_channel(base.x, overlay.x, a), lanes_blend_overlay_channel(base.y, overlay.y, a),
+                   lanes_blend_overlay_channel(base.z, overlay.z, a));
+        break;
+    case KRVL_Min:
+        r = lanes3_mix(base, lanes3(fmin(overlay.x, base.x), fmin(overlay.y, base.y), fmin(overlay.z, base.z)), a);
+        break;
+    case KRVL_Max:
+        r = lanes3_mix(base, lanes3(fmax(overlay.x, base.x), fmax(overlay.y, base.y), fmax(overlay.z, base.z)), a);
+        break;
+    case KRVL_Add:
+        r = lanes3_clamp(lanes3_mix(base, lanes3_clamp(lanes3_add(base, overlay), 0.0f, 1.0f), a), 0.0f, 1.0f);
+        break;
+    case KRVL_Subtract:
+        r = lanes3_clamp(lanes3_mix(base, lanes3_clamp(lanes3_sub(base, overlay), 0.0f, 1.0f), a), 0.0f, 1.0f);
+        break;
+    default: r = overlay; break;
+    }
+    return lanes3_add(base, lanes3_scale(lanes3_sub(r, base), w));
 }
 
 #endif

@@ -33,11 +33,19 @@ int krvl_edge_index(int j, int length, int address) {
             return;                                                                                          \
         }                                                                                                    \
         const int centre = size / 2;                                                                           \
+        const int first = (along_x ? x : y) - centre;                                                        \
         float val = 0.0f;                                                                                    \
-        for (int i = 0; i < size; ++i) {                                                                     \
-            const int j = krvl_edge_index((along_x ? x : y) + i - centre, along_x ? w : h, address);           \
-            if (j < 0) continue;                                                                             \
-            val += scl[along_x ? y * w + j : j * w + x] * weights[i];                                        \
+        if (first >= 0 && first + size <= (along_x ? w : h)) {                                               \
+            /* Every tap inside: no edge rule to ask, the same sum in the same order. */                      \
+            const int stride = along_x ? 1 : w;                                                              \
+            __global const float* taps = scl + (along_x ? y * w + first : first * w + x);                    \
+            for (int i = 0; i < size; ++i) val += taps[i * stride] * weights[i];                             \
+        } else {                                                                                             \
+            for (int i = 0; i < size; ++i) {                                                                 \
+                const int j = krvl_edge_index(first + i, along_x ? w : h, address);                          \
+                if (j < 0) continue;                                                                         \
+                val += scl[along_x ? y * w + j : j * w + x] * weights[i];                                    \
+            }                                                                                                \
         }                                                                                                    \
         tcl[index] = val;                                                                                    \
     }

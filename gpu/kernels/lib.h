@@ -7,5 +7,6 @@
 #include "gpu/kernels/blur_kernels.h"
 #include "gpu/kernels/channel_utils.h"
 #include "gpu/kernels/morphology.h"
+#include "gpu/kernels/lanes.h"
 
 #endif

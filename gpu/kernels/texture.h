@@ -21,6 +21,29 @@
 //       coordinates they clamp to the edge), and NONE needs coordinates inside the texture.
 // Writes: write_image(texture, float4 colour, int / int2 / int3); a texel outside is not written.
 //
+// Lanes (wide work items): a lane-wise kernel's work item handles KRVL_LANES texels of one row,
+// one value of type krvl_lanes per channel: 16 (float16) in the buffer form, where CPU compilers
+// do not vectorise across work items and each would otherwise run one texel in one narrow
+// register, and 1 (float) in the image form, where the same body is the plain per-texel kernel of
+// graphics cards. The body is written once over krvl_lanes (gpu/kernels/lanes.h has the colour
+// helpers); uniform decisions may branch, per-texel ones use ?: or select, which act lane by lane.
+//   KRVL_LANES, krvl_lanes (float / float16), krvl_int_lanes (int / int16, also what a comparison
+//   of lanes gives), convert_int_lanes (truncating, as convert_int)
+//   krvl_lanes4                                 a texel per lane: x, y, z, w
+//   krvl_lanes_x()                              the work item's first column
+//   krvl_lane_index()                           (0, 1, ..., KRVL_LANES - 1) as krvl_lanes
+//   read_lanes(texture2d, int2 p)               texels p .. p + (KRVL_LANES - 1, 0), each clamped
+//                                               to the edge as read_image(int2); also texture3d, int3
+//   write_lanes(texture2d, krvl_lanes4, int2 p) the same texels; those outside are not written
+//                                               (also texture3d, int3)
+//   read_lanes_linear(texture2d, s, t), read_lanes_linear(texture3d, s, t, r)
+//                                               read_image(texture, float2 / float3) of each lane
+//                                               (normalised, mirrored, linear)
+//   lane_texel(krvl_lanes4, k), set_lane_texel(krvl_lanes4, k, float4)   one lane as a texel
+// The host marks such a kernel (Function::set_lane_wise) and divides the grid's width by the
+// device's lane count (rounded up, so the last work item of a row is partly outside and writes
+// only its texels inside).
+//
 // Two storage forms, chosen when the program is built for a device: OpenCL images (graphics
 // cards, whose samplers filter in hardware), or, when the build defines KORVELL_TEXTURE_BUFFERS,
 // one global buffer per texture (CPU devices, where an image access is an out-of-line library
@@ -69,6 +92,11 @@
 #define read_texture3d __read_only image3d_t
 #define write_texture3d __write_only image3d_t
 #define read_write_texture3d __read_write image3d_t
+
+#define KRVL_LANES 1
+typedef float krvl_lanes;
+typedef int krvl_int_lanes;
+#define convert_int_lanes convert_int
 
 #define texture_width(texture) get_image_width(texture)
 #define texture_height(texture) get_image_height(texture)
@@ -171,6 +199,47 @@ float4 KRVL_TEXTURE_OVERLOADABLE sample_image(read_texture3d image, float3 c, in
 #undef KRVL_SAMPLE_FILTER_CASES
 #undef KRVL_SAMPLE_CASE
 
+typedef struct {
+    krvl_lanes x, y, z, w;
+} krvl_lanes4;
+
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes(read_texture2d image, int2 position) {
+    const float4 t = read_image(image, position);
+    return (krvl_lanes4){t.x, t.y, t.z, t.w};
+}
+void KRVL_TEXTURE_OVERLOADABLE write_lanes(write_texture2d image, krvl_lanes4 color, int2 position) {
+    write_image(image, (float4)(color.x, color.y, color.z, color.w), position);
+}
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes(read_texture3d image, int3 position) {
+    const float4 t = read_image(image, position);
+    return (krvl_lanes4){t.x, t.y, t.z, t.w};
+}
+void KRVL_TEXTURE_OVERLOADABLE write_lanes(write_texture3d image, krvl_lanes4 color, int3 position) {
+    write_image(image, (float4)(color.x, color.y, color.z, color.w), position);
+}
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_linear(read_texture2d image, float s, float t) {
+    const float4 c = read_image(image, (float2)(s, t));
+    return (krvl_lanes4){c.x, c.y, c.z, c.w};
+}
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_linear(read_texture3d image, float s, float t, float r) {
+    const float4 c = read_image(image, (float3)(s, t, r));
+    return (krvl_lanes4){c.x, c.y, c.z, c.w};
+}
+/// One lane: the lane helpers of the buffer form, so that lane-wise bodies compile in both.
+typedef union {
+    krvl_lanes v;
+    float s[KRVL_LANES];
+} krvl_lane_array;
+float4 KRVL_TEXTURE_INLINE lane_texel(krvl_lanes4 c, int lane) {
+    (void)lane;
+    return (float4)(c.x, c.y, c.z, c.w);
+}
+krvl_lanes4 KRVL_TEXTURE_INLINE set_lane_texel(krvl_lanes4 c, int lane, float4 texel) {
+    (void)c;
+    (void)lane;
+    return (krvl_lanes4){texel.x, texel.y, texel.z, texel.w};
+}
+
 #else
 
 // ---------------------------------------------------------------------------------------------
@@ -202,6 +271,15 @@ KRVL_TEXTURE_HEADER(krvl_read_write_texture3d)
 #define read_texture3d __global const krvl_read_texture3d*
 #define write_texture3d __global krvl_write_texture3d*
 #define read_write_texture3d __global krvl_read_write_texture3d*
+
+#define KRVL_LANES 16
+typedef float16 krvl_lanes;
+typedef int16 krvl_int_lanes;
+#define convert_int_lanes convert_int16
+
+typedef struct {
+    krvl_lanes x, y, z, w;
+} krvl_lanes4;
 
 #define texture_width(texture) ((int)(texture)->width)
 #define texture_height(texture) ((int)(texture)->height)
@@ -432,6 +510,221 @@ void KRVL_TEXTURE_API write_image(read_write_texture3d image, float4 color, int3
 
 #undef KRVL_SAMPLE_LINEAR_MIRRORED
 
+/// A lane's texel by a union: with constant lanes (unrolled loops) the compiler keeps it in
+/// registers.
+typedef union {
+    krvl_lanes v;
+    float s[KRVL_LANES];
+} krvl_lane_array;
+
+float4 KRVL_TEXTURE_INLINE lane_texel(krvl_lanes4 c, int lane) {
+    krvl_lane_array x, y, z, w;
+    x.v = c.x;
+    y.v = c.y;
+    z.v = c.z;
+    w.v = c.w;
+    return (float4)(x.s[lane], y.s[lane], z.s[lane], w.s[lane]);
+}
+
+krvl_lanes4 KRVL_TEXTURE_INLINE set_lane_texel(krvl_lanes4 c, int lane, float4 texel) {
+    krvl_lane_array x, y, z, w;
+    x.v = c.x;
+    y.v = c.y;
+    z.v = c.z;
+    w.v = c.w;
+    x.s[lane] = texel.x;
+    y.s[lane] = texel.y;
+    z.s[lane] = texel.z;
+    w.s[lane] = texel.w;
+    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+}
+
+/// Sixteen float4 texels, one per lane.
+krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_of(__global const float4* t) {
+    krvl_lane_array x, y, z, w;
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k) {
+        const float4 texel = t[k];
+        x.s[k] = texel.x;
+        y.s[k] = texel.y;
+        z.s[k] = texel.z;
+        w.s[k] = texel.w;
+    }
+    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+}
+
+/// Texels x .. x + KRVL_LANES - 1 of the row that starts at texel `row` (a row of `width`
+/// texels): clamped to the row's ends.
+krvl_lanes4 KRVL_TEXTURE_INLINE krvl_read_lanes(__global const void* header, uint format, int row, int x, int width) {
+    if (format == KRVL_STORAGE_FLOAT32 && x >= 0 && x <= width - KRVL_LANES)
+        return krvl_lanes_of((__global const float4*)((__global const uchar*)header + 16) + (row + x));
+    krvl_lanes4 c;
+    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k)
+        c = set_lane_texel(c, k, krvl_texel_load(header, format, row + clamp(x + k, 0, width - 1)));
+    return c;
+}
+
+/// The same texels written; those beyond the row's ends are not.
+void KRVL_TEXTURE_INLINE krvl_write_lanes(__global void* header, uint format, int row, int x, int width,
+                                          krvl_lanes4 c) {
+    if (format == KRVL_STORAGE_FLOAT32 && x >= 0 && x <= width - KRVL_LANES) {
+        __global float4* texels = (__global float4*)((__global uchar*)header + 16) + (row + x);
+        krvl_lane_array r, g, b, a;
+        r.v = c.x;
+        g.v = c.y;
+        b.v = c.z;
+        a.v = c.w;
+#pragma unroll
+        for (int k = 0; k < KRVL_LANES; ++k) texels[k] = (float4)(r.s[k], g.s[k], b.s[k], a.s[k]);
+        return;
+    }
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k)
+        if (x + k >= 0 && x + k < width) krvl_texel_store(header, format, row + x + k, lane_texel(c, k));
+}
+
+krvl_lanes4 KRVL_TEXTURE_API read_lanes(read_texture2d image, int2 p) {
+    const int y = clamp(p.y, 0, texture_height(image) - 1);
+    return krvl_read_lanes(image, image->format, y * texture_width(image), p.x, texture_width(image));
+}
+krvl_lanes4 KRVL_TEXTURE_API read_lanes(read_texture3d image, int3 p) {
+    const int y = clamp(p.y, 0, texture_height(image) - 1), z = clamp(p.z, 0, texture_depth(image) - 1);
+    return krvl_read_lanes(image, image->format, (z * texture_height(image) + y) * texture_width(image), p.x,
+                           texture_width(image));
+}
+
+void KRVL_TEXTURE_API write_lanes(write_texture2d image, krvl_lanes4 c, int2 p) {
+    if (p.y < 0 || p.y >= texture_height(image)) return;
+    krvl_write_lanes(image, image->format, p.y * texture_width(image), p.x, texture_width(image), c);
+}
+void KRVL_TEXTURE_API write_lanes(write_texture3d image, krvl_lanes4 c, int3 p) {
+    if (p.y < 0 || p.y >= texture_height(image) || p.z < 0 || p.z >= texture_depth(image)) return;
+    krvl_write_lanes(image, image->format, (p.z * texture_height(image) + p.y) * texture_width(image), p.x,
+                     texture_width(image), c);
+}
+
+typedef union {
+    krvl_int_lanes v;
+    int s[KRVL_LANES];
+} krvl_int_lane_array;
+
+/// The float32 texels at `index`, one per lane.
+krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels, krvl_int_lanes index) {
+    krvl_int_lane_array i;
+    i.v = index;
+    krvl_lane_array x, y, z, w;
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k) {
+        const float4 texel = texels[i.s[k]];
+        x.s[k] = texel.x;
+        y.s[k] = texel.y;
+        z.s[k] = texel.z;
+        w.s[k] = texel.w;
+    }
+    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+}
+
+/// krvl_linear_taps of the normalised mirrored kind, lane by lane: the two indices (clamped into
+/// the n texels) and the weight of the second.
+void KRVL_TEXTURE_INLINE krvl_lanes_mirrored_taps(krvl_lanes s, int n, krvl_int_lanes* i0, krvl_int_lanes* i1,
+                                                  krvl_lanes* weight) {
+    const krvl_lanes u = fabs(s - 2.0f * rint(0.5f * s)) * (float)n;
+    const krvl_lanes below = floor(u - 0.5f);
+    *weight = (u - 0.5f) - below;
+    const krvl_int_lanes i = convert_int_lanes(below);
+    *i0 = clamp(i, 0, n - 1);
+    *i1 = clamp(i + 1, 0, n - 1);
+}
+
+/// Weighted terms of four taps of one channel, in the order krvl_sample adds them (not
+/// parenthesised, so that two of them make one sum of eight in that order).
+#define KRVL_LANES_WEIGHTED(channel, w00, t00, w10, t10, w01, t01, w11, t11)                        \
+    w00 * t00.channel + w10 * t10.channel + w01 * t01.channel + w11 * t11.channel
+
+/// Each lane's texels through krvl_sample when the storage is not float32.
+#define KRVL_LANES_BY_TEXEL(coordinates)                                                            \
+    krvl_lanes4 c;                                                                                  \
+    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);                                                     \
+    _Pragma("unroll") for (int k = 0; k < KRVL_LANES; ++k) c =                                      \
+        set_lane_texel(c, k, read_image(image, coordinates));                                       \
+    return c
+
+krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture2d image, krvl_lanes s, krvl_lanes t) {
+    if (image->format != KRVL_STORAGE_FLOAT32) {
+        krvl_lane_array u, v;
+        u.v = s;
+        v.v = t;
+        KRVL_LANES_BY_TEXEL(((float2)(u.s[k], v.s[k])));
+    }
+    const int width = texture_width(image);
+    krvl_int_lanes i0, i1, j0, j1;
+    krvl_lanes a, b;
+    krvl_lanes_mirrored_taps(s, width, &i0, &i1, &a);
+    krvl_lanes_mirrored_taps(t, texture_height(image), &j0, &j1, &b);
+    __global const float4* texels = (__global const float4*)((__global const uchar*)image + 16);
+    const krvl_int_lanes row0 = j0 * width, row1 = j1 * width;
+    const krvl_lanes4 t00 = krvl_lanes_gather(texels, row0 + i0), t10 = krvl_lanes_gather(texels, row0 + i1);
+    const krvl_lanes4 t01 = krvl_lanes_gather(texels, row1 + i0), t11 = krvl_lanes_gather(texels, row1 + i1);
+    const krvl_lanes w00 = (1.0f - a) * (1.0f - b), w10 = a * (1.0f - b), w01 = (1.0f - a) * b, w11 = a * b;
+    return (krvl_lanes4){KRVL_LANES_WEIGHTED(x, w00, t00, w10, t10, w01, t01, w11, t11),
+                         KRVL_LANES_WEIGHTED(y, w00, t00, w10, t10, w01, t01, w11, t11),
+                         KRVL_LANES_WEIGHTED(z, w00, t00, w10, t10, w01, t01, w11, t11),
+                         KRVL_LANES_WEIGHTED(w, w00, t00, w10, t10, w01, t01, w11, t11)};
+}
+
+krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture3d image, krvl_lanes s, krvl_lanes t, krvl_lanes r) {
+    if (image->format != KRVL_STORAGE_FLOAT32) {
+        krvl_lane_array u, v, q;
+        u.v = s;
+        v.v = t;
+        q.v = r;
+        KRVL_LANES_BY_TEXEL(((float3)(u.s[k], v.s[k], q.s[k])));
+    }
+    const int width = texture_width(image), height = texture_height(image);
+    krvl_int_lanes i0, i1, j0, j1, k0, k1;
+    krvl_lanes a, b, c;
+    krvl_lanes_mirrored_taps(s, width, &i0, &i1, &a);
+    krvl_lanes_mirrored_taps(t, height, &j0, &j1, &b);
+    krvl_lanes_mirrored_taps(r, texture_depth(image), &k0, &k1, &c);
+    __global const float4* texels = (__global const float4*)((__global const uchar*)image + 16);
+    const krvl_int_lanes row00 = (k0 * height + j0) * width, row10 = (k0 * height + j1) * width;
+    const krvl_int_lanes row01 = (k1 * height + j0) * width, row11 = (k1 * height + j1) * width;
+    const krvl_lanes4 t000 = krvl_lanes_gather(texels, row00 + i0), t100 = krvl_lanes_gather(texels, row00 + i1);
+    const krvl_lanes4 t010 = krvl_lanes_gather(texels, row10 + i0), t110 = krvl_lanes_gather(texels, row10 + i1);
+    const krvl_lanes4 t001 = krvl_lanes_gather(texels, row01 + i0), t101 = krvl_lanes_gather(texels, row01 + i1);
+    const krvl_lanes4 t011 = krvl_lanes_gather(texels, row11 + i0), t111 = krvl_lanes_gather(texels, row11 + i1);
+    // (1 - a)(1 - b)(1 - c), a (1 - b)(1 - c), ... as krvl_sample multiplies them.
+    const krvl_lanes w000 = (1.0f - a) * (1.0f - b) * (1.0f - c), w100 = a * (1.0f - b) * (1.0f - c);
+    const krvl_lanes w010 = (1.0f - a) * b * (1.0f - c), w110 = a * b * (1.0f - c);
+    const krvl_lanes w001 = (1.0f - a) * (1.0f - b) * c, w101 = a * (1.0f - b) * c;
+    const krvl_lanes w011 = (1.0f - a) * b * c, w111 = a * b * c;
+    return (krvl_lanes4){
+        KRVL_LANES_WEIGHTED(x, w000, t000, w100, t100, w010, t010, w110, t110) +
+            KRVL_LANES_WEIGHTED(x, w001, t001, w101, t101, w011, t011, w111, t111),
+        KRVL_LANES_WEIGHTED(y, w000, t000, w100, t100, w010, t010, w110, t110) +
+            KRVL_LANES_WEIGHTED(y, w001, t001, w101, t101, w011, t011, w111, t111),
+        KRVL_LANES_WEIGHTED(z, w000, t000, w100, t100, w010, t010, w110, t110) +
+            KRVL_LANES_WEIGHTED(z, w001, t001, w101, t101, w011, t011, w111, t111),
+        KRVL_LANES_WEIGHTED(w, w000, t000, w100, t100, w010, t010, w110, t110) +
+            KRVL_LANES_WEIGHTED(w, w001, t001, w101, t101, w011, t011, w111, t111)};
+}
+#undef KRVL_LANES_BY_TEXEL
+#undef KRVL_LANES_WEIGHTED
+
 #endif
+
+/// The first column of a lane-wise work item: work items step KRVL_LANES columns from the grid's
+/// offset, which stays in columns.
+#define krvl_lanes_x() ((int)(get_global_offset(0) + (get_global_id(0) - get_global_offset(0)) * KRVL_LANES))
+
+/// (0, 1, ..., KRVL_LANES - 1): each lane's column after the first.
+krvl_lanes KRVL_TEXTURE_INLINE krvl_lane_index(void) {
+    krvl_lane_array index;
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k) index.s[k] = (float)k;
+    return index.v;
+}
 
 #endif

@@ -1,5 +1,7 @@
 #include "gpu/opencl/MemoryHolder.h"
 
+#include "gpu/opencl/KernelEvents.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +18,7 @@ MemoryHolder::MemoryHolder(const void* command_queue, const void* buffer, std::s
     last_error = status;
     if (last_error != CL_SUCCESS || !memory_)
         throw std::runtime_error("Device memory could not be allocated with size: " + std::to_string(length));
+    count_memory_object(length);
     raw_ = memory_.get();
 }
 

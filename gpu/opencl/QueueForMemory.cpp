@@ -1,5 +1,6 @@
 #include "gpu/QueueForMemory.h"
 
+#include "gpu/BufferPool.h"
 #include "gpu/TexturePool.h"
 #include "gpu/opencl/Handle.h"
 
@@ -36,7 +37,10 @@ void check(cl_int status, const char* what) {
 
 /// Drops a queue for good, with what was kept for it.
 void release(std::list<idle_queue>& released) {
-    for (auto& entry : released) texture_pool_instance().clear_queue(entry.queue.get());
+    for (auto& entry : released) {
+        texture_pool_instance().clear_queue(entry.queue.get());
+        buffer_pool_instance().clear_queue(entry.queue.get());
+    }
     released.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "gpu/opencl/TextureBuffer.h"
 
+#include "gpu/opencl/KernelEvents.h"
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -39,6 +41,7 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
     buffer_ = mem_handle(clCreateBuffer(context.get(), flags, header_size + get_length(), nullptr, &status));
     last_error = status;
     if (status != CL_SUCCESS || !buffer_) throw_texture_allocation_error(status);
+    count_memory_object(header_size + get_length());
 
     // The pattern is copied when the fill is enqueued, so nothing here has to outlive the call.
     const auto header = header_of(desc);

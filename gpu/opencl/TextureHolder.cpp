@@ -1,5 +1,7 @@
 #include "gpu/opencl/TextureHolder.h"
 
+#include "gpu/opencl/KernelEvents.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +26,7 @@ TextureHolder::TextureHolder(const void* command_queue, const TextureDesc& desc,
                                       host_copy ? const_cast<float*>(from_memory) : nullptr, &status));
     last_error = status;
     if (status != CL_SUCCESS || !image_) throw_texture_allocation_error(status);
+    count_memory_object(get_length());
 
     if (from_memory && is_device_memory)
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));

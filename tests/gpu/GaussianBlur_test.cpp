@@ -1,5 +1,7 @@
 #include "gpu/GaussianBlur.h"
 
+#include "gpu/BufferPool.h"
+#include "gpu/TexturePool.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
@@ -131,6 +133,28 @@ TEST_F(GaussianBlurTest, MatchesHostConvolutionInEveryEdgeMode) {
         for (std::size_t i = 0; i < out.size(); ++i)
             ASSERT_NEAR(out[i], expected[i], 1e-4f) << "texel " << i / 4 << " channel " << i % 4;
     }
+}
+
+TEST_F(GaussianBlurTest, LaterFramesAllocateNoDeviceMemory) {
+    const int w = 64, h = 40;
+    const auto pixels = noise(w, h, 4);
+    const auto source = upload(queue(), w, h, pixels);
+    const auto destination = TextureHolder::Make(queue(), desc_2d(w, h));
+    const auto frame = [&] {
+        // A new blur per frame, as the chains make them; radius 40 adds quarter-size planes.
+        GaussianBlur(queue(), source, destination, {3.0f, 40.0f, 0.0f, 1.5f}, {}, 0, 0.001f, false, "").process();
+        return download(destination);
+    };
+    const auto first = frame();
+    const auto buffers = buffer_pool_instance().stats();
+    const auto textures = texture_pool_instance().stats();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame(), first);
+        EXPECT_EQ(buffer_pool_instance().stats().allocations, buffers.allocations) << "the planes are the last frame's";
+        EXPECT_EQ(texture_pool_instance().stats().allocations, textures.allocations);
+    }
+    EXPECT_GT(buffer_pool_instance().stats().reuses, buffers.reuses);
 }
 
 TEST_F(GaussianBlurTest, ConstantImageStaysConstant) {

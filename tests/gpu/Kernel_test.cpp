@@ -3,6 +3,7 @@
 #include "gpu/MemoryHolder.h"
 #include "gpu/PassKernel.h"
 #include "gpu/ResampleKernel.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/ClHelper.h"
 #include "tests/gpu/GpuTest.h"
@@ -193,7 +194,8 @@ TEST_F(KernelTest, ArgumentErrorsNameTheKernelAndIndex) {
 }
 
 TEST_F(KernelTest, AnOffsetRunsTheGridFromThatWorkItem) {
-    constexpr std::size_t width = 9, height = 7;
+    // Wider than two work items of sixteen lanes.
+    constexpr std::size_t width = 41, height = 7;
     constexpr float untouched = -3.0f;
     const auto pixels = position_pixels(width, height);
     const auto source = upload(queue(), width, height, pixels);
@@ -208,6 +210,8 @@ TEST_F(KernelTest, AnOffsetRunsTheGridFromThatWorkItem) {
         {"a box inside", {2, 3, 0}, {4, 2, 1}},
         {"one row: the offset keeps its dimension", {5, 6, 0}, {3, 1, 1}},
         {"no offset", {0, 0, 0}, {width, height, 1}},
+        {"a box over two work items of lanes", {3, 1, 0}, {20, 2, 1}},
+        {"a box beyond a whole work item from the left", {19, 4, 0}, {17, 3, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +237,30 @@ TEST_F(KernelTest, AnOffsetRunsTheGridFromThatWorkItem) {
                 }
             }
     }
+}
+
+TEST_F(KernelTest, LaneWiseKernelsTakeTheLanesOfTheirStorage) {
+    struct lanes_case {
+        const char* name;
+        TextureStorage storage;
+        bool lane_wise;
+        unsigned lanes;
+    };
+    const lanes_case cases[] = {
+        {"buffers, lane-wise", TextureStorage::buffer, true, 16},
+        {"images, lane-wise", TextureStorage::image, true, 1},
+        {"buffers, one texel per work item", TextureStorage::buffer, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_texture_storage_override(c.storage);
+        Function function(queue(), "kernel_korvell_pass", false, "");
+        set_texture_storage_override(std::nullopt);
+        EXPECT_EQ(function.get_lanes(), 1u) << "one texel until declared";
+        function.set_lane_wise(c.lane_wise);
+        EXPECT_EQ(function.get_lanes(), c.lanes);
+    }
+    EXPECT_EQ(PassKernel(queue(), nullptr, nullptr, false, "").get_lanes(), texture_lanes(texture_storage(queue())));
 }
 
 TEST_F(KernelTest, SeveralThreadsRenderAtOnce) {

@@ -200,6 +200,8 @@ BENCHMARK(BM_grain_generator)->Apply(grain_sizes);
 BENCHMARK(BM_grain_softening)->Apply(grain_sizes);
 BENCHMARK(BM_grain_resampler)->Apply(grain_sizes);
 BENCHMARK(BM_film_grain_stage)->Apply(grain_sizes);
+// The demo's frame: its field is cut to the frame (5.2 texels a pixel instead of the canvas's 6.8).
+BENCHMARK(BM_film_grain_stage)->Args({768, 576})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_scan_grain_stage)->Apply(grain_sizes);
 BENCHMARK(BM_cv_randn_gaussian_field)->Apply(grain_sizes);
 

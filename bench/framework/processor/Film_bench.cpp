@@ -2,19 +2,19 @@
 // film processor per frame), for this build's default chain, every effect off, and a heavy chain
 // with grain, halation and bloom; against the floor of as many full-frame memcpy passes as the
 // chain makes. Apart from the run: construction and update alone, the run alone, and a cold
-// first frame (no idle textures, no baked LUTs). Counters: texture requests, fresh allocations
-// and bytes per frame from the texture pool, and its peak of bytes held. Film processors on 1 to
-// 4 threads at once, each on a queue of its own, for throughput.
+// first frame (no idle textures, no baked LUTs). Counters: requests, fresh allocations and bytes
+// per frame from the texture pool (tex_) and the blurs' scratch-buffer pool (buf_), and each
+// pool's peak of bytes held. Film processors on 1 to 4 threads at once, each on a queue of its
+// own, for throughput.
 //
 // The kernels run with the wait flag set, so every frame is timed until the queue has finished.
+#include "bench/framework/processor/FilmChains.h"
 #include "bench/gpu/GpuBench.h"
 #include "framework/look/print_lut_cache.h"
 #include "framework/processor/Base.h"
-#include "framework/processor/FeatureState.h"
 #include "framework/processor/Film.h"
 #include "framework/processor/Post.h"
-#include "framework/time/RandomTimeCurveSet.h"
-#include "framework/time/TimeCurveEngine.h"
+#include "gpu/BufferPool.h"
 #include "gpu/TexturePool.h"
 #include "gpu/TextureHolder.h"
 
@@ -25,37 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvell::bench {
 namespace {
-
-enum chain : int { default_chain = 0, all_off = 1, heavy = 2 };
-
-/// The State of one frame of each chain: this build's defaults (or the heavy additions) with the
-/// random curves' values of a fixed seed.
-State chain_state(int which) {
-    State settings = processor::build_state();
-    if (which == heavy) {
-        settings.grain_options.include = settings.halation_options.include = settings.bloom_options.include = true;
-        settings.grain_options.enabled = settings.halation_options.enabled = settings.bloom_options.enabled = true;
-        settings.vignette_options.enabled = true;
-    }
-    seed_time_curve_engine(1);
-    RandomTimeCurveSet curves;
-    State first = settings;
-    curves.apply_to_state(first);
-    State frame = settings;
-    curves.apply_to_state(frame);
-    if (which == all_off) {
-        for (bool* on : {&frame.print_options.enabled, &frame.print_options.color_head.enabled, &frame.film_breath.enabled,
-                         &frame.gate_weave.enabled, &frame.film_damage.enabled, &frame.overscan.enabled,
-                         &frame.vignette_options.enabled, &frame.grain_options.enabled, &frame.expand.enabled,
-                         &frame.film.enabled})
-            *on = false;
-    }
-    return frame;
-}
 
 TextureDesc frame_desc(std::int64_t width) {
     TextureDesc desc;
@@ -97,16 +71,27 @@ void render(const void* queue, const State& state, const std::shared_ptr<Texture
     film->process_default();
 }
 
-/// Texture-pool counters per frame since `before`.
-void set_pool_counters(benchmark::State& bench, const ResourcePoolStats& before) {
-    const auto after = texture_pool_instance().stats();
+/// The texture and scratch-buffer pools' counters at one moment.
+struct pool_stats {
+    ResourcePoolStats textures = texture_pool_instance().stats();
+    ResourcePoolStats buffers = buffer_pool_instance().stats();
+};
+
+/// Pool counters per frame since `before`: textures, and the blurs' scratch planes (buf_).
+void set_pool_counters(benchmark::State& bench, const pool_stats& before) {
+    const pool_stats after;
     const double frames = static_cast<double>(bench.iterations());
-    bench.counters["tex_makes/frame"] = static_cast<double>(after.requests - before.requests) / frames;
-    bench.counters["tex_allocs/frame"] = static_cast<double>(after.allocations - before.allocations) / frames;
-    bench.counters["MB_made/frame"] = static_cast<double>(after.bytes_requested - before.bytes_requested) / frames / 1e6;
-    bench.counters["MB_allocated/frame"] =
-        static_cast<double>(after.bytes_allocated - before.bytes_allocated) / frames / 1e6;
-    bench.counters["peak_MB_held"] = static_cast<double>(after.peak_held_bytes) / 1e6;
+    const auto set = [&](const char* prefix, const ResourcePoolStats& a, const ResourcePoolStats& b) {
+        const std::string p = prefix;
+        bench.counters[p + "makes/frame"] = static_cast<double>(a.requests - b.requests) / frames;
+        bench.counters[p + "allocs/frame"] = static_cast<double>(a.allocations - b.allocations) / frames;
+        bench.counters[p + "MB_made/frame"] = static_cast<double>(a.bytes_requested - b.bytes_requested) / frames / 1e6;
+        bench.counters[p + "MB_allocated/frame"] =
+            static_cast<double>(a.bytes_allocated - b.bytes_allocated) / frames / 1e6;
+        bench.counters[p + "peak_MB_held"] = static_cast<double>(a.peak_held_bytes) / 1e6;
+    };
+    set("tex_", after.textures, before.textures);
+    set("buf_", after.buffers, before.buffers);
 }
 
 /// The frame and destination textures of a benchmark's chain and size, after one checked frame
@@ -131,6 +116,7 @@ std::optional<warm_frame> warm_up(benchmark::State& bench, void* queue) {
         return std::nullopt;
     }
     texture_pool_instance().reset_peak();
+    buffer_pool_instance().reset_peak();
     return f;
 }
 
@@ -163,7 +149,7 @@ void BM_film_frame(benchmark::State& bench) {
     void* queue = bench_queue();
     const auto f = warm_up(bench, queue);
     if (!f) return;
-    const auto before = texture_pool_instance().stats();
+    const pool_stats before;
     for (auto _ : bench) render(queue, f->state, f->source, f->destination);
     set_pool_counters(bench, before);
     bench.counters["passes"] = static_cast<double>(passes(*make_film(queue, f->state)));
@@ -176,10 +162,11 @@ void BM_film_cold_frame(benchmark::State& bench) {
     void* queue = bench_queue();
     const auto f = warm_up(bench, queue);
     if (!f) return;
-    const auto before = texture_pool_instance().stats();
+    const pool_stats before;
     for (auto _ : bench) {
         bench.PauseTiming();
         texture_pool_instance().clear();
+        buffer_pool_instance().clear();
         print_lut_cache_instance().clear();
         bench.ResumeTiming();
         render(queue, f->state, f->source, f->destination);

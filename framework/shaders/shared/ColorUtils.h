@@ -92,6 +92,64 @@ float3 IMPXYZ_2_rgb(float3 xyz) {
 float3 IMPrgb2lab(float3 rgb) { return IMPXYZ_2_Lab(IMPrgb_2_XYZ(rgb)); }
 float3 IMPlab2rgb(float3 lab) { return IMPXYZ_2_rgb(IMPLab_2_XYZ(lab)); }
 
+// The Lab conversions over lanes (gpu/kernels/lanes.h): the formulas above, lane by lane.
+
+krvl_lanes lanes_pow_positive(krvl_lanes x, float y) { return exp2(y * log2(x)); }
+
+krvl_lanes lanes_srgb2rgb(krvl_lanes c) {
+    return select(lanes_pow_positive((c + 0.055f) / 1.055f, kIMP_RGB2SRGB_Gamma), c / 12.92f,
+                  islessequal(c, (krvl_lanes)(0.04045f)));
+}
+
+krvl_lanes lanes_rgb2srgb(krvl_lanes c) {
+    return select(1.055f * lanes_pow_positive(c, 1.0f / kIMP_RGB2SRGB_Gamma) - 0.055f, 12.92f * c,
+                  islessequal(c, (krvl_lanes)(0.0031308f)));
+}
+
+/// IMPrgb_2_XYZ.
+krvl_lanes3 lanes_rgb2xyz(krvl_lanes3 rgb) {
+    const krvl_lanes3 c = lanes3(lanes_srgb2rgb(rgb.x), lanes_srgb2rgb(rgb.y), lanes_srgb2rgb(rgb.z));
+    return lanes3(41.24f * c.x + 35.76f * c.y + 18.05f * c.z, 21.26f * c.x + 71.52f * c.y + 7.22f * c.z,
+                  1.93f * c.x + 11.92f * c.y + 95.05f * c.z);
+}
+
+krvl_lanes lanes_lab_f(krvl_lanes t) {
+    return select(7.787f * t + 16.0f / 116.0f, cbrt(t), isgreater(t, (krvl_lanes)(0.008856f)));
+}
+
+krvl_lanes lanes_lab_f_inverse(krvl_lanes f) {
+    const krvl_lanes f3 = f * f * f;
+    return select((f - 16.0f / 116.0f) / 7.787f, f3, isgreater(f3, (krvl_lanes)(0.008856f)));
+}
+
+/// IMPXYZ_2_Lab.
+krvl_lanes3 lanes_xyz2lab(krvl_lanes3 xyz) {
+    const krvl_lanes fx = lanes_lab_f(xyz.x / kIMP_Cielab_X);
+    const krvl_lanes fy = lanes_lab_f(xyz.y / kIMP_Cielab_Y);
+    const krvl_lanes fz = lanes_lab_f(xyz.z / kIMP_Cielab_Z);
+    return lanes3(116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz));
+}
+
+/// IMPLab_2_XYZ.
+krvl_lanes3 lanes_lab2xyz(krvl_lanes3 lab) {
+    const krvl_lanes fy = (lab.x + 16.0f) / 116.0f;
+    return lanes3(lanes_lab_f_inverse(lab.y / 500.0f + fy) * kIMP_Cielab_X, lanes_lab_f_inverse(fy) * kIMP_Cielab_Y,
+                  lanes_lab_f_inverse(fy - lab.z / 200.0f) * kIMP_Cielab_Z);
+}
+
+/// IMPXYZ_2_rgb, clipped to [0, 1] with fmax/fmin.
+krvl_lanes3 lanes_xyz2rgb(krvl_lanes3 xyz) {
+    const krvl_lanes3 v = lanes3(xyz.x / 100.0f, xyz.y / 100.0f, xyz.z / 100.0f);
+    const krvl_lanes3 linear = lanes3(3.2406f * v.x - 1.5372f * v.y - 0.4986f * v.z,
+                                      -0.9689f * v.x + 1.8758f * v.y + 0.0415f * v.z,
+                                      0.0557f * v.x - 0.2040f * v.y + 1.0570f * v.z);
+    return lanes3_clip(lanes3(lanes_rgb2srgb(linear.x), lanes_rgb2srgb(linear.y), lanes_rgb2srgb(linear.z)), 0.0f,
+                       1.0f);
+}
+
+krvl_lanes3 lanes_rgb2lab(krvl_lanes3 rgb) { return lanes_xyz2lab(lanes_rgb2xyz(rgb)); }
+krvl_lanes3 lanes_lab2rgb(krvl_lanes3 lab) { return lanes_xyz2rgb(lanes_lab2xyz(lab)); }
+
 /// Branch-free: the selections are step/mix, the divisions carry a 1e-10 guard, so black and
 /// greys give hue 0 and saturation 0.
 float3 IMPrgb2hsv(float3 c) {

@@ -71,8 +71,9 @@ __kernel void kernel_glowBlender(read_texture2d blured, write_texture2d destinat
     const float y = lum(s.xyz);
     const float4 mk = sampled_color(mask, tex.size, tex.gid);
     const float mo = clamp(fmax(mk.x, mk.y), 0.0f, 1.0f);
-    // A negative luma has no fourth root: the base is clamped at 0.
-    const float lm = clamp(1.0f - mix(0.0f, pow(fmax(y, 0.0f), 0.25f), lights_mask_level), 0.0f, 1.0f);
+    // A negative luma has no fourth root: the base is clamped at 0. Two square roots are the
+    // fourth root at a fraction of pow's cost.
+    const float lm = clamp(1.0f - mix(0.0f, sqrt(sqrt(fmax(y, 0.0f))), lights_mask_level), 0.0f, 1.0f);
     float4 glow = b * (mo * lm);
     glow = fmax(glow, b);
     glow *= overscan_mask_color(overscan_mask, tex.size, tex.gid);

@@ -27,25 +27,26 @@ float3 grain_tonal_overlay(float3 rgb, float3 grain, float amount, float shadows
     return mix(c, blendOverlay(c - 0.2f, grain), highlights * amount * oh * 2.0f);
 }
 
-/// pnoise3D at (p, 0), (p, 1) and (p, 2) with one timer. The three share the cell's corner
-/// hashes, and a layer's upper gradients are the next layer's lower ones where their lattice
-/// heights are the same number: 20 to 28 rnm instead of 36.
-float3 pnoise3D_layers012(float2 p, float timer, float permTexUnit) {
-    const float half_unit = 0.5f * permTexUnit;
-    const float2 pi = permTexUnit * floor(p) + half_unit;
-    const float3 pf = (float3)(fracf(p), 0.0f);
-    const float4 hashes = pnoise3D_cell_hashes(pi, timer, permTexUnit);
-    const float z0 = permTexUnit * 0.0f + half_unit;
-    const float z1 = permTexUnit * 1.0f + half_unit;
-    const float z2 = permTexUnit * 2.0f + half_unit;
-    const KRVL_CellGradients lower0 = pnoise3D_gradients(hashes, z0, timer);
-    const KRVL_CellGradients upper0 = pnoise3D_gradients(hashes, z0 + permTexUnit, timer);
-    const KRVL_CellGradients lower1 = z1 == z0 + permTexUnit ? upper0 : pnoise3D_gradients(hashes, z1, timer);
-    const KRVL_CellGradients upper1 = pnoise3D_gradients(hashes, z1 + permTexUnit, timer);
-    const KRVL_CellGradients lower2 = z2 == z1 + permTexUnit ? upper1 : pnoise3D_gradients(hashes, z2, timer);
-    const KRVL_CellGradients upper2 = pnoise3D_gradients(hashes, z2 + permTexUnit, timer);
-    return (float3)(pnoise3D_blend(pf, lower0, upper0), pnoise3D_blend(pf, lower1, upper1),
-                    pnoise3D_blend(pf, lower2, upper2));
+/// The grain of one field texel: red, green and blue noise (0 neutral) at lattice position p,
+/// red blended from one noise layer in the shadows to another in the highlights by the frame's
+/// luma `point_lum`, green and blue drifting from red by `color`. `rotated` tells that green and
+/// blue take positions of their own (g_pos, b_pos) instead of p's cell at heights 1 and 2. A pure
+/// function of its arguments, so that several texels can run side by side.
+float3 film_grain_texel(float2 p, float2 g_pos, float2 b_pos, int rotated, uint colored, float color,
+                        float point_lum, uint seed, uint seed_half) {
+    const int2 cell = convert_int2(floor(p));
+    const float g2 = grain_noise(p, grain_cell_hashes(cell, seed_half), 1u);
+    const uint4 corners = grain_cell_hashes(cell, seed);
+    float3 grain = (float3)(mix(grain_noise(p, corners, 0u), g2, point_lum));
+    if (!colored) return grain;
+    if (rotated) {
+        grain.y = mix(grain.x, grain_noise(g_pos, grain_cell_hashes(convert_int2(floor(g_pos)), seed), 1u), color);
+        grain.z = mix(grain.x, grain_noise(b_pos, grain_cell_hashes(convert_int2(floor(b_pos)), seed), 2u), color);
+    } else {
+        grain.y = mix(grain.x, grain_noise(p, corners, 1u), color);
+        grain.z = mix(grain.x, grain_noise(p, corners, 2u), color);
+    }
+    return grain;
 }
 
 /// The grain field, one texel per canvas pixel: gradient noise (0.5 neutral) whose pattern turns
@@ -65,39 +66,31 @@ __kernel void kernel_film_grain_generator(read_texture2d inTexture, write_textur
     const float height = (float)tex.size.y * scale;
     const float2 pos = convert_float2(tex.gid) / (float2)(width, height);
     const float2 mult = (float2)(width / cluster_size / scale, height / cluster_size / scale);
-    const float texel = 1.0f / 256.0f / cluster_size;
 
     float3 rotOffset = (float3)(1.425f, 3.892f, 5.835f) * rotation * scale;
     if (is_clustered) rotOffset = snoise(timer, (float4)(pos.x, timer, pos.y, timer)).xyz * rotation;
 
     const float2 p = coord_rot(pos, rotOffset.x, width, height) * mult;
-    const float g2 = pnoise3D((float3)(p, 1.0f), timer / 2.0f, texel);
-    float3 grain;
-    // A clustered offset turns all three channels alike (snoise's x, y and z are equal), so red,
-    // green and blue read one noise cell at heights 0, 1 and 2.
-    if (colored && rotOffset.y == rotOffset.x && rotOffset.z == rotOffset.x) {
-        const float3 noise = pnoise3D_layers012(p, timer, texel);
-        grain.x = mix(noise.x, g2, pointLum);
-        grain.y = mix(grain.x, noise.y, color);
-        grain.z = mix(grain.x, noise.z, color);
-    } else {
-        grain = (float3)(mix(pnoise3D((float3)(p, 0.0f), timer, texel), g2, pointLum));
-        if (colored) {
-            const float2 G = coord_rot(pos, rotOffset.y, width, height) * mult;
-            const float2 B = coord_rot(pos, rotOffset.z, width, height) * mult;
-            grain.y = mix(grain.x, pnoise3D((float3)(G, 1.0f), timer, texel), color);
-            grain.z = mix(grain.x, pnoise3D((float3)(B, 2.0f), timer, texel), color);
-        }
+    // A clustered offset turns all three channels alike (snoise's x, y and z are equal): green
+    // and blue then read red's cell at heights 1 and 2.
+    const int rotated = colored && (rotOffset.y != rotOffset.x || rotOffset.z != rotOffset.x);
+    float2 g_pos = p, b_pos = p;
+    if (rotated) {
+        g_pos = coord_rot(pos, rotOffset.y, width, height) * mult;
+        b_pos = coord_rot(pos, rotOffset.z, width, height) * mult;
     }
+    const float3 grain = film_grain_texel(p, g_pos, b_pos, rotated, colored, color, pointLum, grain_seed(timer),
+                                          grain_seed(timer / 2.0f));
 
     // Half-float fields hold no larger value; a bounded field keeps the resampler's sums finite.
     write_image(outTexture, bounded_color((float4)(grain + 0.5f, 1.0f)), tex.gid);
 }
 
 /// Lays the grain field over the frame: each frame pixel takes the mean of the 3 x 3 field texels
-/// around its position in a field shrunk by `scale`. A mask wider and taller than one texel
-/// (0 in the perforation holes) weighs the grain and the highlight bell. The grained colour is
-/// composited at half opacity over the input: alpha is 0.5 + 0.5 a.
+/// around its position in a field shrunk by `scale`. A mask wider and taller than one texel (0
+/// under the perforation holes, 1 elsewhere) scales the grain's deviation from 0.5 and weighs the
+/// highlight bell. The grained colour is composited at half opacity over the input: alpha is
+/// 0.5 + 0.5 a.
 __kernel void kernel_film_grain_resampler(read_texture2d inTexture, write_texture2d outTexture,
                                           read_texture2d grainTexture, float scale, float amount, float shadows,
                                           float midtones, float highlights, read_texture2d overscan_mask) {
@@ -119,7 +112,9 @@ __kernel void kernel_film_grain_resampler(read_texture2d inTexture, write_textur
     float hmask = 1.0f;
     if (overscan_mask_is_set(overscan_mask)) {
         const float3 m = sampled_color(overscan_mask, tex.size, tex.gid).xyz;
-        grain *= m;
+        // The mask fades the grain towards neutral 0.5: scaling the value itself would darken
+        // mid grey where the mask is 0.
+        grain = 0.5f + (grain - 0.5f) * m;
         hmask = dot(m, kIMP_Y_YUV_factor);
     }
 

@@ -29,6 +29,12 @@ float get_split_opacity(float luma, float mu, float point) {
     return exp(-0.5f * d * d);
 }
 
+/// get_split_opacity over lanes.
+krvl_lanes lanes_split_opacity(krvl_lanes luma, float mu, float point) {
+    const krvl_lanes d = (luma - mu) / point;
+    return exp(-0.5f * d * d);
+}
+
 /// The highlight weight of the film compression; the same bell as get_split_opacity.
 float get_split_compression(float luma, float mu, float point) { return get_split_opacity(luma, mu, point); }
 
@@ -103,6 +109,48 @@ float pnoise3D(float3 p, float timer, float permTexUnit) {
     const float4 hashes = pnoise3D_cell_hashes(pi.xy, timer, permTexUnit);
     return pnoise3D_blend(pf, pnoise3D_gradients(hashes, pi.z, timer),
                           pnoise3D_gradients(hashes, pi.z + permTexUnit, timer));
+}
+
+/// An integer hash (the output permutation of PCG after one step of its generator): every input
+/// bit reaches every output bit at a few integer operations, where rnm's sin is a library call
+/// with an argument reduction on CPU devices.
+uint KRVL_OVERLOADABLE grain_hash(uint v) {
+    const uint state = v * 747796405u + 2891336453u;
+    const uint word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+uint4 KRVL_OVERLOADABLE grain_hash(uint4 v) {
+    const uint4 state = v * 747796405u + 2891336453u;
+    const uint4 word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+
+/// The seed of a noise timer: its exact bits, mixed.
+uint grain_seed(float timer) { return grain_hash(as_uint(timer)); }
+
+/// The hashes of the four corners (x, y) = (0, 0), (0, 1), (1, 0), (1, 1) of the lattice cell
+/// whose lower corner is `cell`, under a seed.
+uint4 grain_cell_hashes(int2 cell, uint seed) {
+    const uint y0 = grain_hash(as_uint(cell.y) ^ seed);
+    const uint y1 = grain_hash(as_uint(cell.y + 1) ^ seed);
+    const uint x0 = as_uint(cell.x);
+    const uint x1 = as_uint(cell.x + 1);
+    return grain_hash((uint4)(x0 + y0, x0 + y1, x1 + y0, x1 + y1));
+}
+
+/// Gradient noise at p on the lattice layer z from the hashes of p's cell: 0 at the lattice
+/// points. Each corner's gradient has x and y uniform in [-5, 3), the 4 u - 1 of values u uniform
+/// in [-1, 1) that pnoise3D takes from rnm, here from the low and high 16 bits of one hash. The
+/// layer is an integer height, where pnoise3D's blend towards the next layer has weight 0, so the
+/// gradients' third component never counts.
+float grain_noise(float2 p, uint4 corners, uint z) {
+    const float2 pf = p - floor(p);
+    const uint4 h = grain_hash(corners ^ (uint4)(z * 0x9e3779b9u));
+    const float4 gx = convert_float4(h & 0xffffu) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+    const float4 gy = convert_float4(h >> 16u) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+    const float4 n = gx * (pf.x - (float4)(0.0f, 0.0f, 1.0f, 1.0f)) + gy * (pf.y - (float4)(0.0f, 1.0f, 0.0f, 1.0f));
+    const float2 nx = mix(n.xy, n.zw, fade(pf.x));
+    return mix(nx.x, nx.y, fade(pf.y));
 }
 
 /// Rotates normalised coordinates by `angle` (radians) about the centre of a width x height

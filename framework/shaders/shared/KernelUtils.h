@@ -25,6 +25,12 @@ typedef struct {
 /// input.
 float4 bounded_color(float4 c) { return clamp(c, -65504.0f, 65504.0f); }
 
+/// bounded_color over lanes.
+krvl_lanes4 lanes_bounded_color(krvl_lanes4 c) {
+    return (krvl_lanes4){clamp(c.x, -65504.0f, 65504.0f), clamp(c.y, -65504.0f, 65504.0f),
+                         clamp(c.z, -65504.0f, 65504.0f), clamp(c.w, -65504.0f, 65504.0f)};
+}
+
 /// m holds a 2 x 2 matrix row by row: (m.x, m.y) is the first row.
 float2 mat2x2_mul_vec2(float4 m, float2 v) { return (float2)(m.x * v.x + m.y * v.y, m.z * v.x + m.w * v.y); }
 

@@ -44,6 +44,12 @@ float3 apply_white_balance(float3 rgb, float3 gains) {
     return fmin(fmax(mat3x3_mul_vec3(lms_2_lin_mat, lms), 0.0f), 1.0f);
 }
 
+/// apply_white_balance over lanes.
+krvl_lanes3 lanes_apply_white_balance(krvl_lanes3 rgb, float3 gains) {
+    const krvl_lanes3 lms = lanes3_mul(lanes3_mat3(lin_2_lms_mat, rgb), lanes3_uniform(gains));
+    return lanes3_clip(lanes3_mat3(lms_2_lin_mat, lms), 0.0f, 1.0f);
+}
+
 float3 source_white_balance(float3 rgb, float temperature, float tint) {
     return apply_white_balance(rgb, white_balance_gains(temperature, tint));
 }

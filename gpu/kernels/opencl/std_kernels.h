@@ -3,13 +3,14 @@
 #ifndef KORVELL_KERNELS_OPENCL_STD_KERNELS_H
 #define KORVELL_KERNELS_OPENCL_STD_KERNELS_H
 
+#include "gpu/kernels/lanes.h"
 #include "gpu/kernels/resample.h"
 
-/// Copy when the sizes are equal, else a bilinear resize.
+/// Copy when the sizes are equal, else a bilinear resize. Lane-wise (gpu/kernels/lanes.h).
 __kernel void kernel_korvell_pass(read_texture2d source, write_texture2d destination) {
-    const Texel2d tex = KRVL_TEXEL2D(destination);
+    const Texel2d tex = KRVL_LANES2D(destination);
     if (!get_texel_boundary(tex)) return;
-    write_image(destination, sampled_color(source, tex.size, tex.gid), tex.gid);
+    write_lanes(destination, lanes_sampled_color(source, tex.size, tex.gid), tex.gid);
 }
 
 __kernel void kernel_crop(read_texture2d source, write_texture2d destination, int origin_left,

@@ -1,7 +1,9 @@
 #include "framework/look/ColorHeadKernel.h"
 
 #include "tests/framework/look/HostLook.h"
+#include "tests/framework/look/LookHostModels.h"
 #include "tests/framework/look/LookKernelTest.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,74 @@ TEST_F(ColorHeadKernelTest, GateMask) {
     const auto black = run(settings, f, cases[1].mask);
     for (std::size_t i = 0; i < f.count(); ++i)
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(black[i * 4 + k], test::clamp01(f.pixels[i * 4 + k]), 1e-6f);
+}
+
+TEST_F(ColorHeadKernelTest, EveryTexelOfAnyWidthAndASampledSourceAndMask) {
+    // With buffer storage a work item colours sixteen texels of a row: widths that are not a
+    // multiple of sixteen end in a partial work item, whose texels beyond the row must not be
+    // written and whose texels inside must be. A source or mask of another size is sampled.
+    struct size_case {
+        const char* name;
+        int width, height, source_width, source_height, mask_width, mask_height;
+    };
+    const size_case cases[] = {
+        {"two work items and a tail of 5, odd height", 37, 5, 37, 5, 1, 1},
+        {"a tail only", 15, 3, 15, 3, 1, 1},
+        {"exactly one work item", 16, 1, 16, 1, 1, 1},
+        {"one texel", 1, 1, 1, 1, 1, 1},
+        {"sampled source and mask", 37, 5, 23, 7, 19, 3},
+        {"mask of the frame's size", 33, 3, 33, 3, 33, 3},
+    };
+    const head_settings settings{.yellow = 30, .magenta = -15, .cyan = 10, .preserve_exposure = 70, .opacity = 80,
+                                 .toning = true, .shadows = 40, .midtones = -60, .highlights = 50};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = test::random_host_image(c.source_width, c.source_height, 11, -0.25f, 1.25f);
+        const auto mask = test::random_host_image(c.mask_width, c.mask_height, 12);
+        const auto destination = test::filled_texture(queue(), c.width, c.height, test::frame::sentinel);
+        ColorHeadKernel kernel(queue(), settings.state(), test::upload(queue(), source), destination, true, "");
+        kernel.overscan_mask = test::upload(queue(), mask);
+        const auto out = test::run(kernel);
+        test::expect_pixels(out, c.width, c.height, lab_tolerance, [&](int x, int y) {
+            const test::rgba in = test::look::sample(source, c.width, c.height, x, y);
+            std::optional<rgb> weight;
+            if (test::look::is_mask(mask)) {
+                const test::rgba m = test::look::sample(mask, c.width, c.height, x, y);
+                weight = rgb{m[0], m[1], m[2]};
+            }
+            return std::optional<test::rgba>(test::color_head(in, settings.host(), weight));
+        });
+    }
+}
+
+TEST_F(ColorHeadKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    // Toning on and off (off skips the three bells), both blendings, on a frame with a partial
+    // work item at the end of each row.
+    // The Color blending divides by the distance of the largest channel from the luma, which
+    // turns the last-place differences of the Lab round trip into 1e-4 and more where a colour
+    // out of range is nearly grey; the host model differs from either form as much there.
+    struct lane_case {
+        const char* name;
+        head_settings settings;
+        float tolerance;
+    };
+    const lane_case cases[] = {
+        {"filters, toning off", {.yellow = 30, .magenta = -15, .cyan = 10, .preserve_exposure = 70}, 1e-5f},
+        {"toning at opacity 80",
+         {.yellow = -20, .cyan = 25, .opacity = 80, .toning = true, .shadows = 40, .midtones = -60, .highlights = 50},
+         1e-5f},
+        {"preserve density", {.magenta = 35, .toning = true, .midtones = 70, .preserve_density = true}, 2e-3f},
+    };
+    const auto pixels = test::random_pixels(37 * 5, -0.25f, 1.25f, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto results = test::run_in_both_storages(
+            queue(), 37, 5, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                return std::make_shared<ColorHeadKernel>(q, c.settings.state(), source, destination, true, "");
+            });
+        EXPECT_LE(results.max_difference(), c.tolerance);
+        RecordProperty(c.name, std::to_string(results.max_difference()));
+    }
 }
 
 TEST_F(ColorHeadKernelTest, WithoutAMaskBindsAOneTexelTextureOfTheSourceDescription) {

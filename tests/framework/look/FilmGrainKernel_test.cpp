@@ -4,11 +4,13 @@
 #include "framework/look/FilmGrainKernel.h"
 #include "framework/look/FilmGrainKernelImpl.h"
 #include "framework/look/GrainSettings.h"
+#include "framework/look/GrainTimer.h"
 #include "framework/look/OpticalResolution.h"
 #include "framework/look/grain_texture_cache.h"
 #include "gpu/FastBlur.h"
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/look/LookKernelTest.h"
+#include "tests/framework/support/TestCard.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,7 @@ protected:
     std::shared_ptr<TextureHolder> black_mask() const { return test::upload(queue(), 2, 2, std::vector<float>(16, 0.0f)); }
 };
 
-TEST_F(FilmGrainKernelTest, UnderAZeroMaskBlackAndWhiteStayAndGreyDarkens) {
+TEST_F(FilmGrainKernelTest, UnderAZeroMaskTheGrainIsNeutral) {
     constexpr std::size_t width = 48, height = 8;
     State state = small_canvas(width, height);
     state.grain_options.resolution_factor.value = 100.0f; // finest: nothing to soften
@@ -128,14 +130,65 @@ TEST_F(FilmGrainKernelTest, UnderAZeroMaskBlackAndWhiteStayAndGreyDarkens) {
     grain.assign_overscan_mask(black_mask());
     const auto out = test::run(grain);
     const auto w = weights_of(state.grain_options);
+    // Neutral grain (0.5) leaves only the shadow bell's lift towards rgb^0.8, as everywhere else.
     test::expect_frame(out, f, 2e-6f, [&](std::size_t i) {
         const rgba in = f.at(i);
-        const auto c = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.0f, 0.0f, 0.0f}, w, 0.0f);
+        const auto c = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.5f, 0.5f, 0.5f}, w, 0.0f);
         return test::blend_normal(in, {c[0], c[1], c[2], 0.5f});
     });
     EXPECT_EQ(test::pixel(out, width, 2, 3), (rgba{0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(test::pixel(out, width, width - 2, 3), (rgba{1.0f, 1.0f, 1.0f, 1.0f}));
-    EXPECT_LT(test::pixel(out, width, width / 2, 3)[1], 0.45f);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(test::pixel(out, width, width / 2, 3)[k], 0.5f, 1e-3f) << "mid grey stays, channel " << k;
+}
+
+TEST_F(FilmGrainKernelTest, UnderAWhiteMaskAsWithoutAMask) {
+    constexpr std::size_t width = 48, height = 8;
+    State state = small_canvas(width, height);
+    test::frame f(queue(), width, height, thirds(width, height));
+    const auto run_with = [&](const std::shared_ptr<TextureHolder>& mask) {
+        FilmGrainKernel grain(queue(), state, f.source, f.destination, true, "");
+        if (mask) grain.assign_overscan_mask(mask);
+        film_grain_timer().seed(7);
+        return test::run(grain);
+    };
+    const auto unmasked = run_with(nullptr);
+    const auto white = run_with(test::upload(queue(), width, height, std::vector<float>(width * height * 4, 1.0f)));
+    ASSERT_EQ(white.size(), unmasked.size());
+    for (std::size_t i = 0; i < white.size(); ++i) ASSERT_NEAR(white[i], unmasked[i], 1e-6f) << i;
+    EXPECT_GT(test::channel_moments(unmasked, 1).second, 1e-3) << "grain to compare";
+}
+
+TEST_F(FilmGrainKernelTest, MaskPicture) {
+    // A grey ramp under a mask with holes along both sides and down the middle (mid grey); the
+    // change the grain makes is stretched four times so that a person sees where it goes.
+    constexpr std::size_t width = 512, height = 256;
+    std::vector<float> frame, mask;
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            const float v = static_cast<float>(x) / static_cast<float>(width - 1);
+            frame.insert(frame.end(), {v, v, v, 1.0f});
+            const bool hole = (x < 48 || x >= width - 48 || (x >= 232 && x < 280)) && (y / 24) % 2 == 0;
+            const float m = hole ? 0.0f : 1.0f;
+            mask.insert(mask.end(), {m, m, m, 1.0f});
+        }
+    test::frame f(queue(), width, height, frame);
+    State state = small_canvas(width, height);
+    state.grain_options.amount.value = 100.0f;
+    FilmGrainKernel grain(queue(), state, f.source, f.destination, true, "");
+    grain.assign_overscan_mask(test::upload(queue(), width, height, mask));
+    auto out = test::run(grain);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (i % 4 != 3) out[i] = frame[i] + (out[i] - frame[i]) * 4.0f;
+    EXPECT_TRUE(test::write_picture(std::string(KORVELL_PICTURES_DIR) + "/grain", "mask_after", static_cast<int>(width),
+                                    static_cast<int>(height), out));
+    // Inside a hole every row of a column is alike (no grain there; the softening leaves the
+    // last bits), and mid grey keeps its level.
+    for (const std::size_t x : {20u, 255u})
+        for (std::size_t y = 1; y < 24; ++y)
+            EXPECT_NEAR(test::pixel(out, width, x, y)[1], test::pixel(out, width, x, 0)[1], 1e-5f) << x << ", " << y;
+    // (The shadow bell lifts mid grey by 0.002 at amount 100; a zero grain took it to 0.3.)
+    EXPECT_NEAR(test::pixel(out, width, 255, 12)[1], frame[(12 * width + 255) * 4 + 1], 4.0f * 3e-3f);
 }
 
 TEST_F(FilmGrainKernelTest, TheMaskConfinesTheGrain) {
@@ -206,7 +259,7 @@ TEST_F(FilmGrainKernelTest, InPlaceAndAcrossSizesAsFromACopy) {
     const test::HostImage image{static_cast<int>(width), static_cast<int>(height), pixels};
     const auto w = weights_of(state.grain_options);
     const auto masked = [&](const rgba& in) {
-        const auto c = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.0f, 0.0f, 0.0f}, w, 0.0f);
+        const auto c = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.5f, 0.5f, 0.5f}, w, 0.0f);
         return test::blend_normal(in, {c[0], c[1], c[2], 0.5f});
     };
 
@@ -263,7 +316,7 @@ TEST_F(FilmGrainKernelTest, SofteningRunsBeforeTheGrain) {
         const auto w = weights_of(state.grain_options);
         test::expect_frame(out, f, 2e-5f, [&](std::size_t i) {
             const rgba in = soft.at(static_cast<int>(i % width), static_cast<int>(i / width));
-            const auto g = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.0f, 0.0f, 0.0f}, w, 0.0f);
+            const auto g = test::grain_tonal_overlay({in[0], in[1], in[2]}, {0.5f, 0.5f, 0.5f}, w, 0.0f);
             return test::blend_normal(in, {g[0], g[1], g[2], 0.5f});
         });
     }

@@ -1,7 +1,8 @@
 // The grain kernel functions (framework/shaders/shared/FilmGrain.h, ScanGrain.h): their argument
-// tables, and the generator and the scan grain against host models at a fixed timer. rnm turns
-// the last bits of sin into whole values, so the models take pnoise3D itself from the device, at
-// positions the host computes; everything else is the host's.
+// tables, and the generator and the scan grain against host models at a fixed timer. The
+// generator's integer-hash noise is the host's bit for bit; the scan grain's rnm turns the last
+// bits of sin into whole values, so its model takes pnoise3D itself from the device, at positions
+// the host computes; everything else is the host's.
 #include "framework/look/FilmGrainGenerator.h"
 #include "gpu/Function.h"
 #include "gpu/TextureHolder.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace korvell {
@@ -119,12 +122,13 @@ TEST_F(GrainKernelSources, GeneratorFollowsItsModel) {
             encoder.set(c.timer, 8);
         });
 
-        // The four noise positions of each texel: red (p, 0) at the timer and at half of it,
+        // The four noise values of each texel: red (p, 0) at the timer and (p, 1) at half of it,
         // green (G, 1) and blue (B, 2).
         const float w = static_cast<float>(width) * c.scale, h = static_cast<float>(height) * c.scale;
         const float mx = w / c.cluster_size / c.scale, my = h / c.cluster_size / c.scale;
-        const float unit = 1.0f / 256.0f / c.cluster_size;
-        std::vector<float4> points;
+        const std::uint32_t seed = test::grain_hash(std::bit_cast<std::uint32_t>(c.timer));
+        const std::uint32_t seed_half = test::grain_hash(std::bit_cast<std::uint32_t>(c.timer / 2.0f));
+        std::vector<float> noise;
         std::vector<bool> usable;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -141,15 +145,14 @@ TEST_F(GrainKernelSources, GeneratorFollowsItsModel) {
                     const float ax = r[0] * mx, ay = r[1] * my;
                     ok = ok && !near_lattice(ax, ay);
                     if (k == 0) {
-                        points.push_back({ax, ay, 0.0f, c.timer});
-                        points.push_back({ax, ay, 1.0f, c.timer / 2.0f});
+                        noise.push_back(test::grain_noise(ax, ay, seed, 0u));
+                        noise.push_back(test::grain_noise(ax, ay, seed_half, 1u));
                     } else {
-                        points.push_back({ax, ay, static_cast<float>(k), c.timer});
+                        noise.push_back(test::grain_noise(ax, ay, seed, static_cast<std::uint32_t>(k)));
                     }
                 }
                 usable.push_back(ok);
             }
-        const auto noise = pnoise(points, unit);
 
         int compared = 0;
         test::expect_pixels(out, width, height, 2e-3f, [&](int x, int y) -> std::optional<rgba> {

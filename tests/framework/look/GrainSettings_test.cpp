@@ -136,6 +136,32 @@ TEST(GrainSettings, RatioWithRegionsAndBrokenOperands) {
     EXPECT_FLOAT_EQ(grain_canvas_ratio({nan, -5.0f}, nullptr, 1920, 1080), 1.0f);
 }
 
+TEST(GrainSettings, FieldRatioStopsWhereTheResamplersBlocksNoLongerTouch) {
+    struct ratio_case {
+        const char* name;
+        float ratio, scale, rotation, cluster, expected;
+    };
+    const ratio_case cases[] = {
+        {"UHD: blocks overlap, the canvas's", 1.4351852f, 1.0f, 1.0f, 1.6f, 1.4351852f},
+        {"Full HD: still below 3", 2.8703704f, 1.0f, 1.0f, 1.6f, 2.8703704f},
+        {"1280 x 720: blocks still share cells", 4.3055553f, 1.0f, 1.0f, 1.6f, 4.3055553f},
+        {"768 x 576: 5.2 texels apart", 6.7708335f, 1.0f, 1.0f, 1.6f, 5.2f},
+        {"small clusters: blocks apart at 3", 6.7708335f, 1.0f, 1.0f, 0.4f, 3.0f},
+        {"large clusters need the canvas", 6.7708335f, 1.0f, 1.0f, 3.0f, 6.7708335f},
+        {"a coarser pattern reads further apart", 6.7708335f, 48.0f, 1.0f, 1.6f, 6.7708335f},
+        {"middle pattern", 12.0f, 20.0f, 1.0f, 1.6f, 5.2f * (1.0f + 1.5f * 19.0f / 47.0f)},
+        {"an unturned field keeps the canvas", 6.7708335f, 1.0f, 0.0f, 1.6f, 6.7708335f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        states::Grain grain;
+        grain.scale.value = c.scale;
+        grain.rotation = c.rotation;
+        grain.cluster_size = c.cluster;
+        EXPECT_NEAR(film_grain_field_ratio(grain, c.ratio), c.expected, 1e-5f);
+    }
+}
+
 TEST(GrainSettings, FieldSizeIsBoundedByTheDeviceAndAtLeastOnePixel) {
     auto field = grain_field_size(1920, 1080, 2.8703704f, {4096, 2048, 1});
     EXPECT_EQ(field.width, 4096u);

@@ -3,6 +3,7 @@
 #include "tests/framework/look/LookFrames.h"
 #include "tests/framework/look/LookHostModels.h"
 #include "tests/framework/look/LookKernelTest.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,51 @@ TEST_F(HalationKernelTest, LayerMatchesTheHostModel) {
             return look::halation_layer(source.at(x, y), look::sample(resampled, 64, 4, x, y),
                                         look::sample(spread, 64, 4, x, y), look::sample(mask, 64, 4, x, y), c.args);
         });
+    }
+}
+
+TEST_F(HalationKernelTest, LayerGivesTheSamePixelsSixteenTexelsAWorkItem) {
+    // A row of 37 texels: two whole groups of sixteen lanes and a partial one.
+    constexpr int width = 37, height = 5;
+    const auto pixels = test::random_pixels(width * height, -0.25f, 1.25f, 21);
+    struct lane_case {
+        const char* name;
+        bool gate, mask_mode;
+        float defringe;
+    };
+    for (const auto& c : {lane_case{"plain", false, false, 0.0f}, lane_case{"gate mask, defringe", true, false, 0.6f},
+                          lane_case{"mask view", false, true, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        const auto results = test::run_in_both_storages(
+            queue(), width, height, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                // Working textures at half size, sampled up per lane.
+                const auto working = [&](unsigned seed) {
+                    return test::upload(q, test::random_host_image(19, 3, seed, 0.0f, 1.2f));
+                };
+                auto kernel = std::make_shared<Kernel>(q, "kernel_halation_layer", source, destination, true, "");
+                kernel->set_lane_wise(true);
+                const auto r = working(13), h = working(14), m = working(15);
+                const auto gate = c.gate ? test::upload(q, test::random_host_image(width, height, 16))
+                                         : test::filled_texture(q, 1, 1, 0.0f);
+                kernel->encode_handler = [=](CommandEncoder& e) {
+                    e.set(r, 2);
+                    e.set(h, 3);
+                    e.set(m, 4);
+                    e.set(static_cast<std::uint32_t>(c.mask_mode), 5);
+                    e.set(0.8f, 6);
+                    e.set(0.8f, 7);
+                    e.set(0.0f, 8);
+                    e.set(0.8f, 9);
+                    e.set(0.9f, 10);
+                    e.set(0.5f, 11);
+                    e.set(c.defringe, 12);
+                    e.set(0.5f, 13);
+                    e.set(gate, 14);
+                    return CommandEncoder::Size{};
+                };
+                return kernel;
+            });
+        EXPECT_LE(results.max_difference(), 1e-5f);
     }
 }
 

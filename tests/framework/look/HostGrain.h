@@ -71,7 +71,7 @@ inline rgba film_grain_resampled(const HostImage& in, const HostImage& grain_fie
     float hmask = 1.0f;
     if (mask) {
         const rgba m = sampled(*mask, x, y, width, height);
-        for (std::size_t k = 0; k < 3; ++k) grain[k] *= m[k];
+        for (std::size_t k = 0; k < 3; ++k) grain[k] = 0.5f + (grain[k] - 0.5f) * m[k];
         hmask = yuv_luma({m[0], m[1], m[2]});
     }
     const rgb c = grain_tonal_overlay({color[0], color[1], color[2]}, grain, w, hmask);

@@ -2,8 +2,10 @@
 // them, never handed to two holders at once, bounded.
 #include "framework/look/grain_texture_cache.h"
 
+#include "framework/look/FilmGrainKernel.h"
 #include "gpu/Command.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "gpu/gpu_device_cache.h"
 #include "tests/gpu/GpuTest.h"
 
@@ -69,6 +71,37 @@ TEST_F(GrainTextureCacheTest, DescriptionsAndQueuesAreKeptApart) {
         EXPECT_NE(cache_.acquire(other, half).get(), kept) << "another queue's work could overlap";
     }
     devices.release_command_queue(other_queue);
+}
+
+TEST_F(GrainTextureCacheTest, StoragesAreKeptApart) {
+    const auto desc = desc_2d(32, 16, TextureDesc::PixelFormat::float16);
+    const TextureHolder* kept[2] = {};
+    for (const auto storage : {TextureStorage::image, TextureStorage::buffer}) {
+        SCOPED_TRACE(static_cast<int>(storage));
+        set_texture_storage_override(storage);
+        kept[static_cast<int>(storage)] = cache_.acquire(command_, desc).get();
+    }
+    EXPECT_NE(kept[0], kept[1]) << "a texture of the other storage is not handed out";
+    set_texture_storage_override(TextureStorage::image);
+    EXPECT_EQ(cache_.acquire(command_, desc).get(), kept[0]);
+    set_texture_storage_override(std::nullopt);
+    EXPECT_EQ(cache_.size(), 2u);
+
+    // The grain kernel in one storage and then the other, as a process that switches does: its
+    // field comes from the process-wide cache.
+    constexpr std::size_t width = 24, height = 16;
+    State state;
+    state.grain_options.canvas_size = {48.0f, 32.0f};
+    const std::vector<float> grey(width * height * 4, 0.5f);
+    for (const auto storage : {TextureStorage::image, TextureStorage::buffer, TextureStorage::image}) {
+        SCOPED_TRACE(static_cast<int>(storage));
+        set_texture_storage_override(storage);
+        const auto source = test::upload(queue(), width, height, grey);
+        const auto destination = TextureHolder::Make(queue(), desc_2d(width, height));
+        FilmGrainKernel grain(queue(), state, source, destination, true, "");
+        EXPECT_NO_THROW(grain.process());
+    }
+    set_texture_storage_override(std::nullopt);
 }
 
 TEST_F(GrainTextureCacheTest, KeepsAtMostItsCountAndBytes) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -52,6 +54,22 @@ __kernel void test_pnoise3D(__global const float4* a, __global const float4* b, 
     const size_t i = get_global_id(0);
     out[i] = pnoise3D(a[i].xyz, a[i].w, b[i].x);
 }
+// in: the bits of v; out: grain_hash of v, and of (v, v + 1, v + 2, v + 3) as a vector.
+__kernel void test_grain_hash(__global const uint* in, __global uint* out) {
+    const size_t i = get_global_id(0);
+    const uint4 v = grain_hash(in[i] + (uint4)(0u, 1u, 2u, 3u));
+    out[i * 5] = grain_hash(in[i]);
+    out[i * 5 + 1] = v.x;
+    out[i * 5 + 2] = v.y;
+    out[i * 5 + 3] = v.z;
+    out[i * 5 + 4] = v.w;
+}
+// a: (p, -, -), b: (the bits of the seed, the bits of the layer, -, -)
+__kernel void test_grain_noise(__global const float4* a, __global const float4* b, __global float* out) {
+    const size_t i = get_global_id(0);
+    const float2 p = a[i].xy;
+    out[i] = grain_noise(p, grain_cell_hashes(convert_int2(floor(p)), as_uint(b[i].x)), as_uint(b[i].y));
+}
 )CL";
 
 using float4 = std::array<float, 4>;
@@ -81,6 +99,8 @@ protected:
 using test::fade;
 using test::fract;
 using test::grad4;
+using test::grain_hash;
+using test::grain_noise;
 using test::rnm;
 using test::snoise;
 
@@ -269,6 +289,76 @@ TEST_F(GrainUtilsTest, Pnoise3DBlendsTheCornerGradientsOfRnm) {
             }
         EXPECT_NEAR(noise[s], pnoise_corners(pf[s], g), 1e-5f);
     }
+}
+
+TEST_F(GrainUtilsTest, GrainHashMatchesTheHostBitForBit) {
+    const std::vector<std::uint32_t> in = {0u, 1u, 2u, 0x7fffffffu, 0x80000000u, 0xfffffffcu, 12345678u,
+                                           std::bit_cast<std::uint32_t>(0.5f)};
+    cl_mem input = buffer(in.data(), in.size() * sizeof(std::uint32_t));
+    cl_mem out = buffer(nullptr, in.size() * 5 * sizeof(std::uint32_t));
+    run("test_grain_hash", in.size(), {{sizeof(cl_mem), &input}, {sizeof(cl_mem), &out}});
+    const auto hashes = read<std::uint32_t>(out, in.size() * 5);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        SCOPED_TRACE(in[i]);
+        EXPECT_EQ(hashes[i * 5], grain_hash(in[i]));
+        for (std::uint32_t k = 0; k < 4; ++k) EXPECT_EQ(hashes[i * 5 + 1 + k], grain_hash(in[i] + k)) << "lane " << k;
+    }
+    EXPECT_NE(grain_hash(0u), grain_hash(1u));
+}
+
+TEST_F(GrainUtilsTest, GrainNoiseMatchesTheHostAndIsZeroAtLatticePoints) {
+    std::mt19937 engine(9);
+    std::uniform_real_distribution<float> position(-3000.0f, 3000.0f);
+    std::vector<float4> points, keys;
+    const std::uint32_t seeds[] = {grain_hash(std::bit_cast<std::uint32_t>(0.25f)), 0u, 0xdeadbeefu};
+    for (int i = 0; i < 60; ++i) {
+        points.push_back({position(engine), position(engine), 0, 0});
+        keys.push_back({std::bit_cast<float>(seeds[i % 3]), std::bit_cast<float>(static_cast<std::uint32_t>(i % 4)), 0, 0});
+    }
+    for (const float4 lattice : {float4{0, 0, 0, 0}, float4{-7, 12, 0, 0}, float4{2900, -1, 0, 0}}) {
+        points.push_back(lattice);
+        keys.push_back({std::bit_cast<float>(seeds[0]), 0, 0, 0});
+    }
+    const auto out = run_items("test_grain_noise", points, keys, 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float host = grain_noise(points[i][0], points[i][1], std::bit_cast<std::uint32_t>(keys[i][0]),
+                                       std::bit_cast<std::uint32_t>(keys[i][1]));
+        EXPECT_NEAR(out[i], host, 1e-4f);
+        if (i >= 60) EXPECT_EQ(out[i], 0.0f) << "a lattice point";
+    }
+}
+
+TEST(GrainNoise, GradientsHaveRnmsDistributionAndLayersAndSeedsAreIndependent) {
+    // Over many cells, the noise at the cell centre (which weighs the four corner gradients
+    // alike) keeps the mean and spread that gradients uniform in [-5, 3) give.
+    std::vector<double> centre, layer1, other_seed;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            centre.push_back(grain_noise(px, py, 17u, 0u));
+            layer1.push_back(grain_noise(px, py, 17u, 1u));
+            other_seed.push_back(grain_noise(px, py, 18u, 0u));
+        }
+    const auto mean = [](const std::vector<double>& v) {
+        double s = 0.0;
+        for (const double x : v) s += x;
+        return s / static_cast<double>(v.size());
+    };
+    const auto covariance = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        const double ma = mean(a), mb = mean(b);
+        double s = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) s += (a[i] - ma) * (b[i] - mb);
+        return s / static_cast<double>(a.size());
+    };
+    // At the centre each corner adds g . (+-0.5, +-0.5) / 4: the mean gradient (-1, -1) cancels
+    // over the four corners, and the spread is that of (gx +- gy) / 8 summed over four corners:
+    // sqrt(4 * 2 * (64 / 12) / 64) = 0.8165.
+    EXPECT_NEAR(mean(centre), 0.0, 0.02);
+    EXPECT_NEAR(std::sqrt(covariance(centre, centre)), 0.8165, 0.02);
+    const double var = covariance(centre, centre);
+    EXPECT_NEAR(covariance(centre, layer1) / var, 0.0, 0.02) << "layers";
+    EXPECT_NEAR(covariance(centre, other_seed) / var, 0.0, 0.02) << "seeds";
 }
 
 } // namespace

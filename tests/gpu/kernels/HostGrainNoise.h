@@ -1,14 +1,16 @@
 #pragma once
 
 // Plain C++ versions of the grain noise functions (framework/shaders/shared/GrainUtils.h), step
-// by step as the kernel source has them. snoise and grad4 match the device bit for bit; rnm
-// (and all that feeds on it) only up to the last bits of sin.
+// by step as the kernel source has them. snoise, grad4 and grain_hash match the device bit for
+// bit; rnm (and all that feeds on it) only up to the last bits of sin.
 
 #include "tests/gpu/kernels/HostRandom.h"
 
 #include <array>
 #include <cmath>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace korvell::test {
 
@@ -45,6 +47,32 @@ inline std::array<float, 2> coord_rot(float tx, float ty, float angle, float wid
     const float rx = x * aspect * c - y * s;
     const float ry = y * c + x * aspect * s;
     return {rx / aspect * 0.5f + 0.5f, ry * 0.5f + 0.5f};
+}
+
+inline std::uint32_t grain_hash(std::uint32_t v) {
+    const std::uint32_t state = v * 747796405u + 2891336453u;
+    const std::uint32_t word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+
+/// Gradient noise on lattice layer z under a seed, as grain_noise with grain_cell_hashes.
+inline float grain_noise(float px, float py, std::uint32_t seed, std::uint32_t z) {
+    const float fx = std::floor(px), fy = std::floor(py);
+    const auto cx = static_cast<std::uint32_t>(static_cast<std::int32_t>(fx));
+    const auto cy = static_cast<std::uint32_t>(static_cast<std::int32_t>(fy));
+    const std::uint32_t y[2] = {grain_hash(cy ^ seed), grain_hash((cy + 1u) ^ seed)};
+    const float pf[2] = {px - fx, py - fy};
+    float n[2][2];
+    for (std::uint32_t i = 0; i < 2; ++i)
+        for (std::uint32_t j = 0; j < 2; ++j) {
+            const std::uint32_t h = grain_hash(grain_hash((cx + i) + y[j]) ^ (z * 0x9e3779b9u));
+            const float gx = static_cast<float>(h & 0xffffu) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+            const float gy = static_cast<float>(h >> 16u) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+            n[i][j] = gx * (pf[0] - static_cast<float>(i)) + gy * (pf[1] - static_cast<float>(j));
+        }
+    const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+    const float u = fade(pf[0]);
+    return mix(mix(n[0][0], n[1][0], u), mix(n[0][1], n[1][1], u), fade(pf[1]));
 }
 
 } // namespace korvell::test
