@@ -28,12 +28,8 @@ krvl_lanes3 color_head_tone(krvl_lanes3 c, float tone, float3 gains) {
 
 /// Filter densities -1..1; the tones are temperature offsets of the white balance (0 with
 /// toning off); blending KRVL_Normal, or KRVL_Color to keep the input's luma. A mask wider and
-<<<<<<< HEAD
 /// taller than one texel keeps the toning out of the perforation holes, where it is 0.
-=======
-/// taller than one texel confines the toning (white inside the gate). Lane-wise
-/// (gpu/kernels/lanes.h).
->>>>>>> wip/perf-grain-glow
+/// Lane-wise (gpu/kernels/lanes.h).
 __kernel void kernel_color_head(read_texture2d inTexture, write_texture2d outTexture, read_texture2d overscan_mask,
                                 float yellow, float magenta, float cyan, float compensation, float preserve_exposure,
                                 float shadows_tone, float midtones_tone, float highlights_tone, float opacity,
