@@ -1,7 +1,7 @@
 #include "framework/look/grain_texture_cache.h"
 
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 

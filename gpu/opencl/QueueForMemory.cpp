@@ -1,6 +1,6 @@
-#include "gpu/QueueForMemory.h"
+#include "gpu/transfer/QueueForMemory.h"
 
-#include "gpu/TexturePool.h"
+#include "gpu/textures/TexturePool.h"
 #include "gpu/opencl/Handle.h"
 
 #include <cstddef>

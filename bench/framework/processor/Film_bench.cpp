@@ -15,8 +15,8 @@
 #include "framework/processor/Post.h"
 #include "framework/time/RandomTimeCurveSet.h"
 #include "framework/time/TimeCurveEngine.h"
-#include "gpu/TexturePool.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TexturePool.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the last bits of sin into whole values, so the models take pnoise3D itself from the device, at
 // positions the host computes; everything else is the host's.
 #include "framework/look/FilmGrainGenerator.h"
-#include "gpu/Function.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Function.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/look/LookKernelTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"

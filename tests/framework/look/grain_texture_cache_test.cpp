@@ -2,9 +2,9 @@
 // them, never handed to two holders at once, bounded.
 #include "framework/look/grain_texture_cache.h"
 
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
