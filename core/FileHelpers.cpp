@@ -1,6 +1,6 @@
 #include "core/FileHelpers.h"
 
-#include "platform/os/Utf8.h"
+#include "os/Utf8.h"
 
 #include <unistd.h>
 

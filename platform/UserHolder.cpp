@@ -1,13 +1,16 @@
 #include "platform/UserHolder.h"
 
-#include "platform/posix/PosixUserHolder.h"
+#include "core/DebugLog.h"
+#include "os/posix/PosixUserHolder.h"
 
 namespace korvell::platform {
 
 namespace impl {
 class UserHolder final : public posix::UserHolder {
 public:
-    using posix::UserHolder::UserHolder;
+    explicit UserHolder(const std::string& container_id) : posix::UserHolder(container_id) {
+        if (!error().empty()) debug_log_error(true, "%s", error().c_str());
+    }
 };
 } // namespace impl
 

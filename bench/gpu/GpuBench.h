@@ -3,9 +3,9 @@
 // Shared set-up of the GPU benchmarks: caches in the build folder, one PoCL queue, frames, and
 // the argument sets that time every kernel with both texture storages at Full HD and UHD.
 
-#include "gpu/KernelProgram.h"
-#include "gpu/TextureStorage.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/runtime/KernelProgram.h"
+#include "gpu/textures/TextureStorage.h"
+#include "gpu/runtime/gpu_device_cache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 // frame has finished when the action returns (host memory is read back blocking, OpenCL buffers
 // are finished on the queue before the return).
 #include "framework/processor/Film.h"
-#include "gpu/KernelProgram.h"
-#include "gpu/Rgba2Texture.h"
-#include "gpu/RgbaFromTexture.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/runtime/KernelProgram.h"
+#include "gpu/transfer/Rgba2Texture.h"
+#include "gpu/transfer/RgbaFromTexture.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "framework/processor/FeatureState.h"
 #include "tests/ofx/plugin/PluginHost.h"
 

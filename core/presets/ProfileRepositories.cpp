@@ -1,7 +1,7 @@
 #include "core/presets/ProfileRepositories.h"
 
 #include "core/DebugLog.h"
-#include "platform/os/BundlePath.h"
+#include "os/BundlePath.h"
 
 #include <fstream>
 

@@ -5,7 +5,7 @@
 #include "framework/damage/PatchKernel.h"
 #include "framework/damage/patch_repo.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/State.h"
-#include "gpu/PassKernel.h"
+#include "gpu/runtime/PassKernel.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "core/states/PatchState.h"
 #include "framework/damage/PatchBundle.h"
 #include "framework/damage/PatchParams.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <cstdint>
 #include <memory>

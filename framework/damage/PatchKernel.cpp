@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "framework/damage/PatchNxKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "framework/damage/PatchBundle.h"
 #include "framework/damage/PatchController.h"
-#include "gpu/PassKernel.h"
+#include "gpu/runtime/PassKernel.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "core/states/Ranges.h"
 #include "framework/damage/patch_params_cache.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/damage/PatchController.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <cstdint>
 #include <memory>

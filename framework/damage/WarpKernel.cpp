@@ -1,9 +1,9 @@
 #include "framework/damage/WarpKernel.h"
 
 #include "framework/gate/SourceStandIn.h"
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureCopy.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/damage/WarpMatrix.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 #include <string>

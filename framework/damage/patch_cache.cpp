@@ -2,10 +2,10 @@
 
 #include "core/DebugLog.h"
 #include "core/HashCombine.h"
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureInput.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureInput.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <list>
 #include <mutex>

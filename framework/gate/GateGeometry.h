@@ -3,7 +3,7 @@
 #include "core/math/Vector.h"
 #include "core/states/Overscan.h"
 #include "framework/gate/OverscanBundleDefinition.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "framework/gate/OverscanAssembleKernel.h"
 
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

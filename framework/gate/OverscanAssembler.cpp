@@ -2,7 +2,7 @@
 
 #include "framework/gate/OverscanAssembleKernel.h"
 #include "framework/gate/gates_cache.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 namespace korvell {
 

@@ -8,8 +8,8 @@
 #include "framework/gate/TransformKernel.h"
 #include "framework/gate/ViewportOverlayKernel.h"
 #include "framework/look/VignetteKernel.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureCopy.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <cmath>

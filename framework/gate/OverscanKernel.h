@@ -2,7 +2,7 @@
 
 #include "core/State.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/PassKernel.h"
+#include "gpu/runtime/PassKernel.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "framework/gate/OverscanOverlayKernel.h"
 
 #include "framework/gate/SourceStandIn.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureCopy.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/TextureDesc.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "framework/gate/TransformKernel.h"
 
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureCopy.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/math/Vector.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 #include <string>

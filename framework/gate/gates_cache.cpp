@@ -6,12 +6,12 @@
 #include "core/states/Ranges.h"
 #include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateRepository.h"
-#include "gpu/Command.h"
-#include "gpu/FastBlur.h"
-#include "gpu/ResampleKernel.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureInput.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/filters/FastBlur.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureInput.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "core/states/Overscan.h"
 #include "framework/gate/OverscanBundleDefinition.h"
 #include "framework/gate/OverscanSplit.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "framework/look/CAReductionKernel.h"
 
 #include "framework/look/WorkingTextures.h"
-#include "gpu/DilateKernel.h"
-#include "gpu/EdgesDetector.h"
-#include "gpu/GaussianBlur.h"
-#include "gpu/SaturationAverage.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/filters/DilateKernel.h"
+#include "gpu/filters/EdgesDetector.h"
+#include "gpu/filters/GaussianBlur.h"
+#include "gpu/filters/SaturationAverage.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/State.h"
-#include "gpu/ResampleKernel.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <cstddef>
 #include <memory>

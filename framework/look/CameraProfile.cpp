@@ -1,7 +1,7 @@
 #include "framework/look/CameraProfile.h"
 
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 #include "platform/profiles/CameraProfile.h"
 #include "platform/profiles/ProfileCache.h"
 #include "platform/profiles/ProfileKey.h"

@@ -3,8 +3,8 @@
 #include "framework/look/WorkingTextures.h"
 #include "framework/look/overlay_image_cache.h"
 #include "framework/processor/Settings.h"
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "framework/look/FilmBloomEmitterKernel.h"
 
 #include "framework/look/FilmBloomInverseMask.h"
-#include "gpu/FastBlur.h"
+#include "gpu/filters/FastBlur.h"
 #include "framework/look/WorkingTextures.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "framework/look/FilmBloomInverseMask.h"
 
-#include "gpu/FastBlur.h"
+#include "gpu/filters/FastBlur.h"
 
 #include <cstdint>
 #include <stdexcept>

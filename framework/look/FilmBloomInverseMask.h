@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "framework/look/FilmBloomKernel.h"
 
 #include "framework/look/WorkingTextures.h"
-#include "gpu/FastBlur.h"
-#include "gpu/IntermediatePixelFormat.h"
-#include "gpu/TextureCopy.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/filters/FastBlur.h"
+#include "gpu/textures/IntermediatePixelFormat.h"
+#include "gpu/textures/TextureCopy.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "core/State.h"
 #include "framework/look/FilmBloomEmitterKernel.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/EdgesDetector.h"
-#include "gpu/ResampleKernel.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/filters/EdgesDetector.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <memory>
 #include <string>

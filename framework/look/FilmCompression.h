@@ -2,7 +2,7 @@
 
 #include "core/State.h"
 #include "core/states/FilmCompression.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 #include <string>

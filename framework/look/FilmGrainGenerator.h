@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/states/Grain.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "framework/look/GrainSettings.h"
 #include "framework/look/GrainSoftening.h"
 #include "framework/look/grain_texture_cache.h"
-#include "gpu/IntermediatePixelFormat.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/IntermediatePixelFormat.h"
+#include "gpu/textures/TextureHolder.h"
 
 namespace korvell {
 

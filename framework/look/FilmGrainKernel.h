@@ -3,7 +3,7 @@
 #include "core/State.h"
 #include "framework/look/FilmGrainGenerator.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 #include <string>

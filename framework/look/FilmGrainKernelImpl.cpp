@@ -2,7 +2,7 @@
 
 #include "framework/look/GrainSettings.h"
 #include "framework/look/grain_texture_cache.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "framework/look/FilmPrintKernel.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "framework/look/FilmPrintKernelProfile.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 namespace korvell::impl {
 

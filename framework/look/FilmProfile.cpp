@@ -1,8 +1,8 @@
 #include "framework/look/FilmProfile.h"
 
 #include "core/states/Ranges.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 #include "platform/profiles/FilmProfile.h"
 #include "platform/profiles/ProfileCache.h"
 #include "platform/profiles/ProfileKey.h"

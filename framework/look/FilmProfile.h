@@ -3,7 +3,7 @@
 #include "core/State.h"
 #include "core/states/FilmProfile.h"
 #include "core/states/SpaceDescriptor.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/states/Grain.h"
-#include "gpu/CommandEncoder.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/CommandEncoder.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "framework/look/OpticalResolution.h"
 #include "framework/look/grain_texture_cache.h"
-#include "gpu/ChannelsTransform.h"
-#include "gpu/FastBlur.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/channels/ChannelsTransform.h"
+#include "gpu/filters/FastBlur.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 
 namespace korvell {
 

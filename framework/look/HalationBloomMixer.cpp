@@ -2,10 +2,10 @@
 
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/HalationKernel.h"
-#include "gpu/IntermediatePixelFormat.h"
-#include "gpu/PassKernel.h"
+#include "gpu/textures/IntermediatePixelFormat.h"
+#include "gpu/runtime/PassKernel.h"
 #include "framework/look/WorkingTextures.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,12 +1,12 @@
 #include "framework/look/HalationKernel.h"
 
 #include "framework/look/WorkingTextures.h"
-#include "gpu/BlendKernel.h"
-#include "gpu/DilateKernel.h"
-#include "gpu/ErodeKernel.h"
-#include "gpu/GaussianBlur.h"
-#include "gpu/IntermediatePixelFormat.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/filters/BlendKernel.h"
+#include "gpu/filters/DilateKernel.h"
+#include "gpu/filters/ErodeKernel.h"
+#include "gpu/filters/GaussianBlur.h"
+#include "gpu/textures/IntermediatePixelFormat.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <cmath>

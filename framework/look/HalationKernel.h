@@ -2,8 +2,8 @@
 
 #include "core/State.h"
 #include "framework/look/OverscanMask.h"
-#include "gpu/ResampleKernel.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <array>
 #include <cstddef>

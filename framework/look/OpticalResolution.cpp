@@ -1,6 +1,6 @@
 #include "framework/look/OpticalResolution.h"
 
-#include "gpu/FastBlur.h"
+#include "gpu/filters/FastBlur.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/UnaryKernel.h"
+#include "gpu/runtime/UnaryKernel.h"
 
 #include <any>
 #include <array>

@@ -1,9 +1,9 @@
 #include "framework/look/OverlayKernel.h"
 
 #include "framework/look/WorkingTextures.h"
-#include "gpu/PassKernel.h"
-#include "gpu/ResampleKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/math/Vector.h"
-#include "gpu/Kernel.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "framework/look/OverscanMask.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

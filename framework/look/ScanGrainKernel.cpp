@@ -3,7 +3,7 @@
 #include "framework/look/GrainSettings.h"
 #include "framework/look/GrainSoftening.h"
 #include "framework/look/GrainTimer.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 namespace korvell {
 

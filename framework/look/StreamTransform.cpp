@@ -1,9 +1,9 @@
 #include "framework/look/StreamTransform.h"
 
-#include "gpu/CLut.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/stream_lut_cache.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/luts/stream_lut_cache.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "framework/look/VignetteKernel.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <cmath>
 #include <cstdint>

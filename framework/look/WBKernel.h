@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/State.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 
 #include <memory>
 #include <string>

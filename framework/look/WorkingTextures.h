@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gpu/ChannelsTransform.h"
-#include "gpu/Kernel.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/channels/ChannelsTransform.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "framework/look/grain_texture_cache.h"
 
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <algorithm>
 

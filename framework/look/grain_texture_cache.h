@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gpu/TextureDesc.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/textures/TextureDesc.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <cstddef>
 #include <cstdint>

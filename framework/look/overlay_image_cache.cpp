@@ -2,8 +2,8 @@
 
 #include "core/DebugLog.h"
 #include "framework/assets/EmbeddedPictures.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureInput.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureInput.h"
 
 #include <algorithm>
 #include <exception>

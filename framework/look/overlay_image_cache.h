@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/states/SpaceDescriptor.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "framework/look/print_lut_cache.h"
 
-#include "gpu/CLut3DIdentity.h"
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/luts/CLut3DIdentity.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,10 +1,10 @@
 #include "framework/processor/Filter.h"
 
 #include "framework/processor/impl/FilterImlp.h"
-#include "gpu/Kernel.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureDesc.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureDesc.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <stdexcept>
 

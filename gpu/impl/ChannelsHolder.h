@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gpu/ChannelsHolder.h"
-#include "gpu/Command.h"
+#include "gpu/channels/ChannelsHolder.h"
+#include "gpu/runtime/Command.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/TextureStorage.h"
+#include "gpu/textures/TextureStorage.h"
 #include "gpu/impl/Command.h"
 #include "gpu/opencl/Handle.h"
 

@@ -1,6 +1,6 @@
 #include "gpu/impl/TextureInput.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "gpu/impl/PictureHeader.h"
 
 #include <opencv2/imgcodecs.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Error.h"
-#include "gpu/Command.h"
-#include "gpu/TextureDesc.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureDesc.h"
 
 #include <opencv2/core.hpp>
 

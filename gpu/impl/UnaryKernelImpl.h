@@ -1,11 +1,11 @@
 #pragma once
 
-#include "gpu/ChannelsDesc.h"
-#include "gpu/ChannelsHolder.h"
-#include "gpu/ChannelsInput.h"
-#include "gpu/ChannelsOutput.h"
-#include "gpu/Function.h"
-#include "gpu/UnaryKernel.h"
+#include "gpu/channels/ChannelsDesc.h"
+#include "gpu/channels/ChannelsHolder.h"
+#include "gpu/channels/ChannelsInput.h"
+#include "gpu/channels/ChannelsOutput.h"
+#include "gpu/runtime/Function.h"
+#include "gpu/runtime/UnaryKernel.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-// Blending an overlay texture over a source. Host class: BlendKernel (gpu/BlendKernel.h).
+// Blending an overlay texture over a source. Host class: BlendKernel (gpu/filters/BlendKernel.h).
 #ifndef KORVELL_KERNELS_BLEND_KERNELS_H
 #define KORVELL_KERNELS_BLEND_KERNELS_H
 

@@ -1,5 +1,5 @@
 // Separable convolution of single-channel planes (row after row, index y x w + x). Host class:
-// UnaryKernel (gpu/UnaryKernel.h).
+// UnaryKernel (gpu/runtime/UnaryKernel.h).
 #ifndef KORVELL_KERNELS_BLUR_KERNELS_H
 #define KORVELL_KERNELS_BLUR_KERNELS_H
 

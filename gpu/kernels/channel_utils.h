@@ -1,5 +1,5 @@
 // Split of a texture into single-channel planes and merge back. Host classes: ChannelsInput and
-// ChannelsOutput (gpu/ChannelsInput.h, gpu/ChannelsOutput.h). A plane is channel_w x channel_h
+// ChannelsOutput (gpu/channels/ChannelsInput.h, gpu/channels/ChannelsOutput.h). A plane is channel_w x channel_h
 // floats, row after row.
 #ifndef KORVELL_KERNELS_CHANNEL_UTILS_H
 #define KORVELL_KERNELS_CHANNEL_UTILS_H

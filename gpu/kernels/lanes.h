@@ -12,7 +12,7 @@
 //         write_lanes(destination, lanes4(lanes3_scale(lanes_rgb(c), gain), c.w), tex.gid);
 //     }
 //
-// and its host class calls set_lane_wise(true) in its constructor (gpu/Function.h). Per-texel
+// and its host class calls set_lane_wise(true) in its constructor (gpu/runtime/Function.h). Per-texel
 // decisions are written with ?: or select (lane by lane); branches only on uniform values.
 #ifndef KORVELL_KERNELS_LANES_H
 #define KORVELL_KERNELS_LANES_H

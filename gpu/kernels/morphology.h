@@ -1,5 +1,5 @@
 // One-dimensional window filters run horizontally, then vertically. Host classes: MorphKernel,
-// DilateKernel, ErodeKernel (gpu/MorphKernel.h, gpu/DilateKernel.h, gpu/ErodeKernel.h); the
+// DilateKernel, ErodeKernel (gpu/filters/MorphKernel.h, gpu/filters/DilateKernel.h, gpu/filters/ErodeKernel.h); the
 // saturation average of the same family is in framework/shaders/shared/CAReduction.h.
 #ifndef KORVELL_KERNELS_MORPHOLOGY_H
 #define KORVELL_KERNELS_MORPHOLOGY_H

@@ -1,5 +1,5 @@
 // Resampling kernels, one per KRVL_InterpolationMode. Host class: ResampleKernel
-// (gpu/ResampleKernel.h). Unlike kernel_korvell_pass they resample also when the sizes are equal.
+// (gpu/filters/ResampleKernel.h). Unlike kernel_korvell_pass they resample also when the sizes are equal.
 #ifndef KORVELL_KERNELS_RESAMPLE_KERNELS_H
 #define KORVELL_KERNELS_RESAMPLE_KERNELS_H
 

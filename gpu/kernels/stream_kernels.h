@@ -1,6 +1,6 @@
 // The stream colour-space transform: a colour space's transfer curves and cube LUT applied in one
 // direction, mixed with the input by an impact factor. Host side: the stream transform of the
-// film-look chain binds it; the LUT comes from stream_lut_cache (gpu/stream_lut_cache.h).
+// film-look chain binds it; the LUT comes from stream_lut_cache (gpu/luts/stream_lut_cache.h).
 #ifndef KORVELL_KERNELS_STREAM_KERNELS_H
 #define KORVELL_KERNELS_STREAM_KERNELS_H
 

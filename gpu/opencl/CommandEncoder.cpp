@@ -1,7 +1,7 @@
 #include "gpu/opencl/CommandEncoder.h"
 
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/TextureBuffer.h"
 

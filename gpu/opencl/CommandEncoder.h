@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/CommandEncoder.h"
+#include "gpu/runtime/CommandEncoder.h"
 #include "gpu/opencl/Handle.h"
 
 namespace korvell::impl {

@@ -1,6 +1,6 @@
 #include "gpu/opencl/FrameCopy.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "gpu/opencl/TextureBuffer.h"
 
 #include <cstdint>

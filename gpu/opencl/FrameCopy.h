@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/FrameRows.h"
+#include "gpu/transfer/FrameRows.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/MemoryHolder.h"
+#include "gpu/textures/MemoryHolder.h"
 #include "gpu/opencl/Context.h"
 
 namespace korvell::opencl {

@@ -3,7 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/FileHelpers.h"
 #include "core/StringHash.h"
-#include "gpu/KernelProgram.h"
+#include "gpu/runtime/KernelProgram.h"
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/TextureStorage.h"
 

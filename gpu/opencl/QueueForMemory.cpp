@@ -1,7 +1,7 @@
-#include "gpu/QueueForMemory.h"
+#include "gpu/transfer/QueueForMemory.h"
 
-#include "gpu/BufferPool.h"
-#include "gpu/TexturePool.h"
+#include "gpu/textures/BufferPool.h"
+#include "gpu/textures/TexturePool.h"
 #include "gpu/opencl/Handle.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "gpu/opencl/Context.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/FileHelpers.h"
 #include "framework/processor/Settings.h"
-#include "gpu/KernelProgram.h"
+#include "gpu/runtime/KernelProgram.h"
 #include "ofx/contexts/ParamDefinitions.h"
 #include "ofx/plugin/Plugin.h"
 #include "ofx/plugin/PluginIdentity.h"

@@ -7,8 +7,8 @@
 #include "platform/Launcher.h"
 #include "platform/StateExport.h"
 #include "platform/User.h"
-#include "platform/os/Environment.h"
-#include "platform/os/PrivateFile.h"
+#include "os/Environment.h"
+#include "os/PrivateFile.h"
 #include "platform/profiles/ProfileCache.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/FrameRows.h"
+#include "gpu/transfer/FrameRows.h"
 #include "ofx/support/Image.h"
 
 #include <memory>

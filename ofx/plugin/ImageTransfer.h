@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gpu/Rgba2Texture.h"
-#include "gpu/RgbaFromTexture.h"
+#include "gpu/transfer/Rgba2Texture.h"
+#include "gpu/transfer/RgbaFromTexture.h"
 #include "ofx/plugin/ImageBuffer.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "ofx/support/Log.h"
 #include "ofx/support/Param.h"
 #include "platform/User.h"
-#include "platform/os/BundlePath.h"
+#include "os/BundlePath.h"
 
 namespace korvell::ofx {
 

@@ -1,6 +1,6 @@
 #include "ofx/plugin/Plugin.h"
 
-#include "gpu/TextureMemoryException.h"
+#include "gpu/textures/TextureMemoryException.h"
 #include "ofx/plugin/Processor.h"
 #include "ofx/support/Clip.h"
 #include "ofx/support/Exceptions.h"

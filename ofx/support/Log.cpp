@@ -2,7 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/VFormat.h"
-#include "platform/os/Environment.h"
+#include "os/Environment.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/StringHash.h"
 #include "platform/film/ProfileRow.h"
-#include "platform/os/Environment.h"
+#include "os/Environment.h"
 #include "platform/profiles/ProfileFileReader.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Schema.h"

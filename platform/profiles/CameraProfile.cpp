@@ -1,7 +1,7 @@
 #include "platform/profiles/CameraProfile.h"
 
-#include "gpu/CLutSquareInput.h"
-#include "gpu/CLutTransform.h"
+#include "gpu/luts/CLutSquareInput.h"
+#include "gpu/luts/CLutTransform.h"
 
 namespace korvell {
 

@@ -1,7 +1,7 @@
 #include "platform/profiles/FilmProfile.h"
 
-#include "gpu/CLutSquareInput.h"
-#include "gpu/CLutTransform.h"
+#include "gpu/luts/CLutSquareInput.h"
+#include "gpu/luts/CLutTransform.h"
 
 #include <algorithm>
 

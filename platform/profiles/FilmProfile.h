@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 #include "core/states/SpaceDescriptor.h"
-#include "gpu/CLut.h"
-#include "gpu/Command.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/runtime/Command.h"
 #include "platform/profiles/MLutXmpFile.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/FileHelpers.h"
 #include "core/StringHash.h"
-#include "platform/os/Utf8.h"
+#include "os/Utf8.h"
 #include "platform/profiles/Base64.h"
 #include "platform/profiles/Blowfish.h"
 #include "platform/profiles/JsonRead.h"

@@ -1,6 +1,6 @@
 #include "platform/sqlite/Connection.h"
 
-#include "platform/os/Utf8.h"
+#include "os/Utf8.h"
 #include "platform/sqlite/SqliteCategory.h"
 
 #include <sqlite3.h>

@@ -3,8 +3,8 @@
 // Decodes a built-in picture the way the gate cache and the patch caches do (TextureInput into a
 // float texture) and reads it back, for the picture tests.
 
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureInput.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureInput.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>

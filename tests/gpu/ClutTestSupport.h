@@ -3,8 +3,8 @@
 // LUT fixtures of the colour LUT tests: a CLut over any texture, and LUT data of a known linear
 // colour function, which trilinear and bilinear reads reproduce exactly between entries.
 
-#include "gpu/CLut.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <array>
 #include <cstddef>

@@ -3,9 +3,9 @@
 // Shared fixture of the GPU tests: one PoCL queue per test program and helpers that upload and
 // read back tiny textures.
 
-#include "gpu/KernelProgram.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/runtime/KernelProgram.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "gpu/opencl/Context.h"
 #include "gpu/opencl/Handle.h"
 

@@ -4,9 +4,9 @@
 // once with image storage (one texel per work item) and once with buffer storage (sixteen texels
 // per work item), on a frame of any size.
 
-#include "gpu/Kernel.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>

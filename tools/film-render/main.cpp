@@ -10,8 +10,8 @@
 #include "framework/processor/StreamInputPlugin.h"
 #include "framework/time/RandomTimeCurveSet.h"
 #include "framework/time/TimeCurveEngine.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tools/ofx-host/Frame.h"
 
 #include <unistd.h>

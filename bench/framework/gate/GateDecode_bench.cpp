@@ -2,8 +2,8 @@
 // new variant) against OpenCV's PNG decoding alone, the floor of that path.
 #include "bench/gpu/GpuBench.h"
 #include "framework/gate/GateImageLists.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureInput.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureInput.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -5,8 +5,8 @@
 #include "core/State.h"
 #include "framework/gate/GateWeaveKernel.h"
 #include "framework/gate/TransformKernel.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>

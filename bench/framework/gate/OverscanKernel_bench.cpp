@@ -12,7 +12,7 @@
 #include "framework/gate/OverscanAssembler.h"
 #include "framework/gate/OverscanKernel.h"
 #include "framework/gate/gates_cache.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

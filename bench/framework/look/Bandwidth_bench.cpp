@@ -1,7 +1,7 @@
 // The floors the film-look benchmarks of this program compare against: the pass kernel (one read
 // and one write of the frame on the device) and memcpy of the frame's bytes.
 #include "bench/framework/look/LookBench.h"
-#include "gpu/PassKernel.h"
+#include "gpu/runtime/PassKernel.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "framework/look/FilmBloomKernel.h"
 #include "framework/look/HalationBloomMixer.h"
 #include "framework/look/HalationKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/LookFrames.h"
 #include "tests/framework/look/LookHostModels.h"
 

@@ -11,9 +11,9 @@
 #include "framework/look/GrainSettings.h"
 #include "framework/look/OpticalResolution.h"
 #include "framework/look/ScanGrainKernel.h"
-#include "gpu/Command.h"
-#include "gpu/IntermediatePixelFormat.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/IntermediatePixelFormat.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostGrain.h"
 
 #include <benchmark/benchmark.h>

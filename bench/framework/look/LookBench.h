@@ -3,7 +3,7 @@
 // Frames and textures shared by the film-look benchmarks.
 
 #include "bench/gpu/GpuBench.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 

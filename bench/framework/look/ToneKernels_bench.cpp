@@ -10,7 +10,7 @@
 #include "framework/look/FilmSaturationKernel.h"
 #include "framework/look/OutputBlendKernel.h"
 #include "framework/look/WBKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostLook.h"
 
 #include <benchmark/benchmark.h>

@@ -15,9 +15,9 @@
 #include "bench/framework/processor/FilmChains.h"
 #include "bench/gpu/GpuBench.h"
 #include "framework/processor/Film.h"
-#include "gpu/KernelProfiler.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TexturePool.h"
+#include "gpu/runtime/KernelProfiler.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TexturePool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -14,9 +14,9 @@
 #include "framework/processor/Base.h"
 #include "framework/processor/Film.h"
 #include "framework/processor/Post.h"
-#include "gpu/BufferPool.h"
-#include "gpu/TexturePool.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/BufferPool.h"
+#include "gpu/textures/TexturePool.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 

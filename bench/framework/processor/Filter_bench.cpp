@@ -5,8 +5,8 @@
 // hand-run kernels is that cost.
 #include "bench/gpu/GpuBench.h"
 #include "framework/processor/Filter.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

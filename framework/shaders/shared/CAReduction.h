@@ -1,6 +1,6 @@
 // Chromatic-aberration reduction kernels. Host classes: CAReductionKernel
 // (framework/look/CAReductionKernel.h) runs kernel_ca_reduction_overlay and kernel_ca_reduction;
-// SaturationAverage (gpu/SaturationAverage.h) runs kernel_saturation_average.
+// SaturationAverage (gpu/filters/SaturationAverage.h) runs kernel_saturation_average.
 #ifndef KORVELL_SHADERS_SHARED_CA_REDUCTION_H
 #define KORVELL_SHADERS_SHARED_CA_REDUCTION_H
 

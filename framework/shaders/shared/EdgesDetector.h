@@ -1,4 +1,4 @@
-// The derivative edge mask. Host class: EdgesDetector (gpu/EdgesDetector.h).
+// The derivative edge mask. Host class: EdgesDetector (gpu/filters/EdgesDetector.h).
 #ifndef KORVELL_SHADERS_SHARED_EDGES_DETECTOR_H
 #define KORVELL_SHADERS_SHARED_EDGES_DETECTOR_H
 

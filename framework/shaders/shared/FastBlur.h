@@ -1,4 +1,4 @@
-// The separable pass of the fast blur. Host class: FastBlur (gpu/FastBlur.h).
+// The separable pass of the fast blur. Host class: FastBlur (gpu/filters/FastBlur.h).
 #ifndef KORVELL_SHADERS_SHARED_FAST_BLUR_H
 #define KORVELL_SHADERS_SHARED_FAST_BLUR_H
 

@@ -1,5 +1,5 @@
 // Host RGBA float frames to textures and back. Host classes: Rgba2Texture and RgbaFromTexture
-// (gpu/Rgba2Texture.h, gpu/RgbaFromTexture.h). Pixel (x, y) of a buffer starts at float
+// (gpu/transfer/Rgba2Texture.h, gpu/transfer/RgbaFromTexture.h). Pixel (x, y) of a buffer starts at float
 // ((y * width) + x) * 4, rows packed without gaps; the row length is the texture's width.
 #ifndef KORVELL_SHADERS_SHARED_RGBA_STREAM_H
 #define KORVELL_SHADERS_SHARED_RGBA_STREAM_H

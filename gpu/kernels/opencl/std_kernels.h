@@ -1,5 +1,5 @@
-// Copy and texture-layout kernels. Host classes: PassKernel (gpu/PassKernel.h) and the Crop,
-// Flip and Rotate90 operations of TextureHolder (gpu/TextureHolder.h).
+// Copy and texture-layout kernels. Host classes: PassKernel (gpu/runtime/PassKernel.h) and the Crop,
+// Flip and Rotate90 operations of TextureHolder (gpu/textures/TextureHolder.h).
 #ifndef KORVELL_KERNELS_OPENCL_STD_KERNELS_H
 #define KORVELL_KERNELS_OPENCL_STD_KERNELS_H
 

@@ -2,8 +2,8 @@
 
 #include "core/StringHash.h"
 #include "framework/damage/PatchRandom.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/framework/support/TestCard.h"

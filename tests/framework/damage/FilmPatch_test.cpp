@@ -2,9 +2,9 @@
 // parameters set directly (no random draws, no fit).
 #include "framework/damage/PatchParams.h"
 #include "framework/damage/WarpMatrix.h"
-#include "gpu/Kernel.h"
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/damage/HostPatch.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"

@@ -4,7 +4,7 @@
 #include "framework/damage/PatchRandom.h"
 #include "framework/damage/WarpMatrix.h"
 #include "framework/damage/patch_repo.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/gpu/GpuTest.h"
 

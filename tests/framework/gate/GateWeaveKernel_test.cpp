@@ -1,6 +1,6 @@
 #include "framework/gate/GateWeaveKernel.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"

@@ -1,8 +1,8 @@
 #include "framework/gate/OverscanAssembler.h"
 
 #include "framework/gate/OverscanAssembleKernel.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tests/framework/gate/SyntheticGate.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"

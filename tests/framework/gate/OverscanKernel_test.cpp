@@ -4,7 +4,7 @@
 #include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateRepository.h"
 #include "framework/look/VignetteKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>

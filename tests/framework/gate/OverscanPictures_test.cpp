@@ -3,7 +3,7 @@
 // of what they show.
 #include "framework/gate/GateRepository.h"
 #include "framework/gate/OverscanKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 

@@ -1,6 +1,6 @@
 #include "framework/look/CLutNormalize.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/ProfileKernelFixture.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"

@@ -1,8 +1,8 @@
 #include "framework/look/CameraProfile.h"
 
 #include "core/State.h"
-#include "gpu/PassKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureHolder.h"
 #include "platform/profiles/ProfileCache.h"
 #include "platform/profiles/ProfileKey.h"
 #include "tests/framework/look/ProfileKernelFixture.h"

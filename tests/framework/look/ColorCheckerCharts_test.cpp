@@ -1,8 +1,8 @@
 #include "framework/look/ColorCheckerCharts.h"
 
-#include "gpu/Kernel.h"
-#include "gpu/MemoryHolder.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/MemoryHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostColor.h"
 

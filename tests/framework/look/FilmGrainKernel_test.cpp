@@ -7,7 +7,7 @@
 #include "framework/look/GrainTimer.h"
 #include "framework/look/OpticalResolution.h"
 #include "framework/look/grain_texture_cache.h"
-#include "gpu/FastBlur.h"
+#include "gpu/filters/FastBlur.h"
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/look/LookKernelTest.h"
 #include "tests/framework/support/TestCard.h"

@@ -1,7 +1,7 @@
 #include "framework/look/FilmPrintKernel.h"
 
 #include "framework/look/FilmPrintKernelProfile.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostPrint.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"

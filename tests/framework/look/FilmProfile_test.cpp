@@ -1,8 +1,8 @@
 #include "framework/look/FilmProfile.h"
 
 #include "core/State.h"
-#include "gpu/Kernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/TextureHolder.h"
 #include "platform/profiles/ProfileCache.h"
 #include "platform/profiles/ProfileKey.h"
 #include "tests/framework/look/ProfileKernelFixture.h"

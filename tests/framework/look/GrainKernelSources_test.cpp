@@ -4,8 +4,8 @@
 // bits of sin into whole values, so its model takes pnoise3D itself from the device, at positions
 // the host computes; everything else is the host's.
 #include "framework/look/FilmGrainGenerator.h"
-#include "gpu/Function.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Function.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/look/LookKernelTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"

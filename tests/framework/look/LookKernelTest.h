@@ -3,8 +3,8 @@
 // Shared helpers of the film-look kernel tests: tiny frames on the shared PoCL queue, a fixture
 // that runs one kernel function or a kernel class on host images, and small test pictures.
 
-#include "gpu/Kernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"

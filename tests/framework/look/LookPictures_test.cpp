@@ -5,7 +5,7 @@
 #include "framework/look/FilmPrintKernel.h"
 #include "framework/look/ScanGrainKernel.h"
 #include "framework/look/VignetteKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"

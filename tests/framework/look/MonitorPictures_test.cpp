@@ -3,7 +3,7 @@
 // a few checks of what they show.
 #include "framework/look/ClippingColorsKernel.h"
 #include "framework/look/FalseColorsKernel.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/HostMonitors.h"
 #include "tests/framework/processor/SettingsGuard.h"
 #include "tests/framework/support/KernelImages.h"

@@ -2,7 +2,7 @@
 // convolution with the same weights.
 #include "framework/look/OpticalResolution.h"
 
-#include "gpu/FastBlur.h"
+#include "gpu/filters/FastBlur.h"
 #include "tests/framework/look/LookKernelTest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "framework/look/OverscanMask.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"

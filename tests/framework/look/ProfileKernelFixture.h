@@ -4,8 +4,8 @@
 // container, references to them as a State holds them, and a host model of the kernels' LUT read.
 
 #include "core/states/ClutFile.h"
-#include "gpu/CLut.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/platform/support/ProfileFixtures.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "framework/look/SourceBoost.h"
 
 #include "core/State.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/look/ProfileKernelFixture.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"

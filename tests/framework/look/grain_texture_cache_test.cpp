@@ -3,10 +3,10 @@
 #include "framework/look/grain_texture_cache.h"
 
 #include "framework/look/FilmGrainKernel.h"
-#include "gpu/Command.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureStorage.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "framework/look/overlay_image_cache.h"
 
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureStorage.h"
-#include "gpu/gpu_device_cache.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
+#include "gpu/runtime/gpu_device_cache.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/platform/support/ProfileFixtures.h"
 

@@ -1,6 +1,6 @@
 #include "framework/look/print_lut_cache.h"
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "gpu/opencl/ClHelper.h"
 #include "gpu/opencl/Handle.h"
 #include "tests/gpu/GpuTest.h"

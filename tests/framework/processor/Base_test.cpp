@@ -21,7 +21,7 @@
 #include "framework/look/VignetteKernel.h"
 #include "framework/look/WBKernel.h"
 #include "framework/processor/FeatureState.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
 #include "tests/framework/processor/ChainSteps.h"

@@ -4,7 +4,7 @@
 
 #include "core/State.h"
 #include "framework/processor/Filter.h"
-#include "gpu/Kernel.h"
+#include "gpu/runtime/Kernel.h"
 #include "tests/framework/processor/ChainStates.h"
 
 #include <gtest/gtest.h>

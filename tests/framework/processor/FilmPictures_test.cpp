@@ -5,7 +5,7 @@
 #include "framework/processor/Film.h"
 #include "framework/time/RandomTimeCurveSet.h"
 #include "framework/time/TimeCurveEngine.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 

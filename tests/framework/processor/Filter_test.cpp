@@ -1,7 +1,7 @@
 #include "framework/processor/Filter.h"
 
-#include "gpu/Kernel.h"
-#include "gpu/PassKernel.h"
+#include "gpu/runtime/Kernel.h"
+#include "gpu/runtime/PassKernel.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 

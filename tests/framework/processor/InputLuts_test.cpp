@@ -1,8 +1,8 @@
 #include "framework/processor/InputLuts.h"
 
-#include "gpu/CLut.h"
-#include "gpu/TextureHolder.h"
-#include "gpu/stream_lut_cache.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/luts/stream_lut_cache.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>

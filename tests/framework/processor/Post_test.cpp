@@ -7,7 +7,7 @@
 #include "framework/look/StreamTransform.h"
 #include "framework/processor/CineonPrintLog.h"
 #include "framework/processor/FeatureState.h"
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
 #include "tests/framework/processor/ChainSteps.h"

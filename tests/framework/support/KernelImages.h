@@ -3,7 +3,7 @@
 // Tiny images for kernel tests: uploads of host images, sentinel-filled destinations, and checks
 // of a downloaded RGBA image pixel by pixel against a host model of the kernel.
 
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 

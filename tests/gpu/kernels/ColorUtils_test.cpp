@@ -1,7 +1,7 @@
 // The shared kernel colour utilities (framework/shaders/shared/ColorUtils.h and KernelUtils.h),
 // run on the device through small test kernels appended to the embedded source and checked
 // against the same formulas computed here.
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 #include "tests/gpu/HostColor.h"
 #include "tests/gpu/HostSampling.h"

@@ -6,8 +6,8 @@
 // kernel over a 1D range and read results back. Argument tables are checked against the image
 // form, whose types are those the kernels' tables give ("read_only image2d_t"); in the buffer form
 // each texture argument must then be the matching buffer record at the same place.
-#include "gpu/KernelProgram.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/runtime/KernelProgram.h"
+#include "gpu/textures/TextureStorage.h"
 #include "gpu/opencl/Context.h"
 #include "gpu/opencl/ProgramCache.h"
 #include "tests/gpu/GpuTest.h"

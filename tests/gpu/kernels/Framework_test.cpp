@@ -1,7 +1,7 @@
 // The kernel source framework (gpu/kernels/): hash and random numbers, bit casts, math helpers,
 // image access and texel coordinates, run on the device through small test kernels appended to
 // the embedded source and checked against values computed here.
-#include "gpu/TextureHolder.h"
+#include "gpu/textures/TextureHolder.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 #include "tests/gpu/kernels/HostRandom.h"
 

@@ -1,9 +1,9 @@
 // "kernel_stream_transform_ext" (gpu/kernels/stream_kernels.h) and "kernel_gamma"
 // (gpu/kernels/gamma_kernels.h) against the curves and LUT reads computed here.
 #include "core/states/SpaceDescriptor.h"
-#include "gpu/CLut.h"
-#include "gpu/CLutCubeInput.h"
-#include "gpu/Kernel.h"
+#include "gpu/luts/CLut.h"
+#include "gpu/luts/CLutCubeInput.h"
+#include "gpu/runtime/Kernel.h"
 #include "tests/gpu/ClutTestSupport.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostStream.h"

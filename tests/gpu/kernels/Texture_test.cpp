@@ -1,8 +1,8 @@
 // The texture layer (gpu/kernels/texture.h) in both storages: its place in the embedded text,
 // reads with every sampler kind against OpenCL's addressing and filtering formulas computed here,
 // the buffer form against the image form, storage formats, LUT corners and read-write textures.
-#include "gpu/TextureHolder.h"
-#include "gpu/TextureStorage.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 #include "tests/gpu/HostSampling.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 

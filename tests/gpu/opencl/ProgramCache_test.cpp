@@ -1,7 +1,7 @@
 #include "gpu/opencl/ProgramCache.h"
 
 #include "core/StringHash.h"
-#include "gpu/KernelProgram.h"
+#include "gpu/runtime/KernelProgram.h"
 #include "gpu/opencl/ClHelper.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,7 +1,7 @@
 // The plug-in's identity, description and load action: through the test host, and the factory
 // itself in this process.
 #include "framework/processor/Settings.h"
-#include "gpu/KernelProgram.h"
+#include "gpu/runtime/KernelProgram.h"
 #include "ofx/plugin/Factory.h"
 #include "ofx/plugin/PluginIdentity.h"
 #include "tests/ofx/plugin/PluginHost.h"

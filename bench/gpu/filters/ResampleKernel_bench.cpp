@@ -1,0 +1,96 @@
+// Bilinear and bicubic resampling to half size (a proxy render), with images and with buffers,
+// against cv::resize on CV_32FC4.
+#include "bench/gpu/GpuBench.h"
+#include "gpu/filters/ResampleKernel.h"
+#include "gpu/textures/TextureHolder.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace korvell::bench {
+namespace {
+
+/// The ramp's value at a pixel position: interpolations that reproduce planes (bilinear, the
+/// cubic B-spline, OpenCV's Keys cubic) give exactly this away from the borders.
+float ramp_red(float x) { return 0.001f * x; }
+float ramp_green(float y) { return 0.002f * y; }
+
+/// Largest error of the red and green channels inside a 4-pixel margin against the ramp at the
+/// positions each implementation samples.
+template <typename Position>
+float ramp_error(const float* pixels, int width, int height, Position position) {
+    float worst = 0.0f;
+    for (int y = 4; y < height - 4; y += 7)
+        for (int x = 4; x < width - 4; x += 7) {
+            const auto [sx, sy] = position(x, y);
+            const float* p = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+            worst = std::max({worst, std::fabs(p[0] - ramp_red(sx)), std::fabs(p[1] - ramp_green(sy))});
+        }
+    return worst;
+}
+
+void BM_resample_kernel(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const StorageArgument storage(state, 1);
+    const auto width = static_cast<std::size_t>(state.range(2)), height = static_cast<std::size_t>(state.range(3));
+    const std::size_t dw = width / 2, dh = height / 2;
+    void* queue = bench_queue();
+    const auto frame = ramp_frame(width, height);
+    TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    const auto source = TextureHolder::Make(queue, desc, frame.data());
+    desc.width = dw;
+    desc.height = dh;
+    const auto destination = TextureHolder::Make(queue, desc);
+    ResampleKernel resample(queue, source, destination, mode, true, "");
+    resample.process();
+    std::vector<float> out;
+    if (destination->get_contents_vector(out)) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    // Corner-aligned positions, read 0.1 pixel up and left.
+    const float error = ramp_error(out.data(), static_cast<int>(dw), static_cast<int>(dh), [&](int x, int y) {
+        return std::pair{static_cast<float>(x) / static_cast<float>(dw - 1) * static_cast<float>(width - 1) - 0.1f,
+                         static_cast<float>(y) / static_cast<float>(dh - 1) * static_cast<float>(height - 1) - 0.1f};
+    });
+    if (error > 1e-3f) {
+        state.SkipWithError("resample result does not follow the ramp");
+        return;
+    }
+    for (auto _ : state) resample.process();
+    state.counters["max_ramp_error"] = error;
+}
+
+void BM_cv_resize(benchmark::State& state) {
+    const int interpolation = state.range(0) == 0 ? cv::INTER_LINEAR : cv::INTER_CUBIC;
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    const int dw = width / 2, dh = height / 2;
+    auto frame = ramp_frame(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    const cv::Mat source(height, width, CV_32FC4, frame.data());
+    cv::Mat destination;
+    cv::resize(source, destination, cv::Size(dw, dh), 0, 0, interpolation);
+    // Half-pixel-centred positions.
+    const float error = ramp_error(destination.ptr<float>(), dw, dh, [&](int x, int y) {
+        return std::pair{(static_cast<float>(x) + 0.5f) * 2.0f - 0.5f, (static_cast<float>(y) + 0.5f) * 2.0f - 0.5f};
+    });
+    if (error > 1e-3f) {
+        state.SkipWithError("cv::resize result does not follow the ramp");
+        return;
+    }
+    for (auto _ : state) {
+        cv::resize(source, destination, cv::Size(dw, dh), 0, 0, interpolation);
+        benchmark::DoNotOptimize(destination.data);
+    }
+    state.counters["max_ramp_error"] = error;
+}
+
+// Arguments: mode (0 bilinear, 1 bicubic), [storage,] source width, source height.
+BENCHMARK(BM_resample_kernel)->Apply([](benchmark::internal::Benchmark* b) { storages_and_frames(b, "mode", {0, 1}); });
+BENCHMARK(BM_cv_resize)->Apply([](benchmark::internal::Benchmark* b) { frames(b, "mode", {0, 1}); });
+
+} // namespace
+} // namespace korvell::bench

@@ -1,0 +1,37 @@
+#include "gpu/transfer/StagingBuffers.h"
+
+#include "gpu/opencl/MemoryHolder.h"
+
+namespace korvell {
+
+namespace {
+
+/// The queue pointer stays valid while an entry exists: the buffer keeps a reference to it.
+struct staging_key {
+    const void* queue = nullptr;
+    std::size_t bytes = 0;
+    bool operator==(const staging_key&) const = default;
+};
+
+using staging_pool = ResourcePool<staging_key, opencl::MemoryHolder>;
+
+staging_pool& pool() {
+    // Two UHD float frames (2 x 132 MB) and a few smaller ones.
+    static staging_pool instance(ResourcePoolLimits{8, std::uint64_t{300} << 20});
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<MemoryHolder> staging_buffer(const void* command_queue, std::size_t bytes) {
+    return pool()
+        .acquire({command_queue, bytes}, bytes,
+                 [&] { return std::make_unique<opencl::MemoryHolder>(command_queue, nullptr, bytes, 1); })
+        .first;
+}
+
+ResourcePoolStats staging_buffer_stats() { return pool().stats(); }
+
+void clear_staging_buffers() { pool().clear(); }
+
+} // namespace korvell

@@ -1,0 +1,426 @@
+#include "gpu/textures/TextureInput.h"
+
+#include "gpu/luts/CLutSquareInput.h"
+#include "gpu/runtime/Command.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/impl/TextureInput.h"
+#include "tests/gpu/GpuTest.h"
+#include "tests/gpu/PictureSamples.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace korvell {
+namespace {
+
+using PF = TextureDesc::PixelFormat;
+using test::GpuTest;
+using test::picture_bytes;
+
+std::vector<std::uint8_t> encode(const cv::Mat& picture, const char* extension = ".png") {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(cv::imencode(extension, picture, bytes)) << extension;
+    return bytes;
+}
+
+/// A 3 x 2 8-bit BGR picture whose pixels are (b, g, r) = (x, 100 + y, 200 + x + y), plus 255.
+cv::Mat bgr_picture() {
+    cv::Mat picture(2, 3, CV_8UC3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) picture.at<cv::Vec3b>(y, x) = cv::Vec3b(x, 100 + y, x + y == 0 ? 255 : 200 + x + y);
+    return picture;
+}
+
+/// A grey plus alpha portable arbitrary map: the one encoding OpenCV decodes into two channels,
+/// and not one that is decoded here (PNG grey plus alpha becomes four channels, TIFF one).
+std::vector<std::uint8_t> two_channel_picture() {
+    const std::string header = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n";
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    for (std::uint8_t v : {10, 255, 20, 255}) bytes.push_back(v);
+    return bytes;
+}
+
+template <typename T>
+std::vector<T> contents(const std::shared_ptr<TextureHolder>& texture) {
+    std::vector<T> values(texture->get_length() / sizeof(T));
+    EXPECT_FALSE(texture->get_contents(values.data(), texture->get_length()));
+    return values;
+}
+
+class TextureInputTest : public GpuTest {};
+
+TEST_F(TextureInputTest, EightBitRgbBecomesRgbaOverTwoHundredFiftySix) {
+    TextureInput input(queue(), PF::float32);
+    EXPECT_EQ(input.get_texture(), nullptr);
+    const cv::Mat picture = bgr_picture();
+    ASSERT_FALSE(input.load(encode(picture)));
+    const auto& texture = input.get_texture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->get_width(), 3u);
+    EXPECT_EQ(texture->get_height(), 2u);
+    EXPECT_EQ(texture->get_type(), TextureDesc::Type::texture_2d);
+    EXPECT_EQ(texture->get_pixel_format(), PF::float32);
+    const auto texels = contents<float>(texture);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const cv::Vec3b bgr = picture.at<cv::Vec3b>(y, x);
+            const float* t = &texels[static_cast<std::size_t>((y * 3 + x) * 4)];
+            EXPECT_EQ(t[0], bgr[2] / 256.0f);
+            EXPECT_EQ(t[1], bgr[1] / 256.0f);
+            EXPECT_EQ(t[2], bgr[0] / 256.0f);
+            EXPECT_EQ(t[3], 0.99609375f);
+        }
+    EXPECT_EQ(texels[0], 0.99609375f) << "red 255";
+}
+
+TEST_F(TextureInputTest, GreyPictureFillsRedGreenAndBlue) {
+    cv::Mat grey(1, 4, CV_8UC1);
+    for (int x = 0; x < 4; ++x) grey.at<std::uint8_t>(0, x) = static_cast<std::uint8_t>(x * 64);
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load(encode(grey)));
+    EXPECT_EQ(input.get_texture()->get_type(), TextureDesc::Type::texture_1d) << "one pixel tall";
+    const auto texels = contents<float>(input.get_texture());
+    for (std::size_t x = 0; x < 4; ++x) {
+        const float v = static_cast<float>(x * 64) / 256.0f;
+        EXPECT_EQ(texels[x * 4 + 0], v);
+        EXPECT_EQ(texels[x * 4 + 1], v);
+        EXPECT_EQ(texels[x * 4 + 2], v);
+        EXPECT_EQ(texels[x * 4 + 3], 255.0f / 256.0f);
+    }
+}
+
+TEST_F(TextureInputTest, ScaleFollowsPictureDepthAndTargetFormat) {
+    cv::Mat rgba16(2, 2, CV_16UC4);
+    rgba16.setTo(cv::Scalar(1000, 30000, 65535, 512)); // B, G, R, A
+    cv::Mat rgb8(2, 2, CV_8UC3, cv::Scalar(1, 128, 255));
+    struct scale_case {
+        const char* name;
+        cv::Mat picture;
+        PF format;
+        std::array<double, 4> rgba;
+    };
+    const scale_case cases[] = {
+        {"16-bit into uint16 keeps its values", rgba16, PF::uint16, {65535, 30000, 1000, 512}},
+        {"16-bit into uint8 is divided by 256, rounded", rgba16, PF::uint8, {255, 117, 4, 2}},
+        {"16-bit into float32 is divided by 65536", rgba16, PF::float32, {65535 / 65536.0, 30000 / 65536.0, 1000 / 65536.0, 512 / 65536.0}},
+        {"8-bit into uint16 is multiplied by 256", rgb8, PF::uint16, {65280, 32768, 256, 65280}},
+        {"8-bit into uint8 keeps its values", rgb8, PF::uint8, {255, 128, 1, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureInput input(queue(), c.format);
+        ASSERT_FALSE(input.load(encode(c.picture)));
+        ASSERT_EQ(input.get_texture()->get_pixel_format(), c.format);
+        std::array<double, 4> first{};
+        if (c.format == PF::uint16) {
+            const auto v = contents<std::uint16_t>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        } else if (c.format == PF::uint8) {
+            const auto v = contents<std::uint8_t>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        } else {
+            const auto v = contents<float>(input.get_texture());
+            for (std::size_t k = 0; k < 4; ++k) first[k] = v[k];
+        }
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(first[k], c.rgba[k], 1e-7) << "channel " << k;
+    }
+}
+
+TEST_F(TextureInputTest, HalfFloatInputHoldsHalfFloats) {
+    TextureInput input(queue(), PF::float16);
+    ASSERT_FALSE(input.load(encode(bgr_picture())));
+    ASSERT_EQ(input.get_texture()->get_pixel_format(), PF::float16);
+    const auto halves = contents<cv::float16_t>(input.get_texture());
+    ASSERT_EQ(halves.size(), 3u * 2u * 4u);
+    const cv::Vec3b bgr = bgr_picture().at<cv::Vec3b>(1, 2);
+    const cv::float16_t* t = &halves[(1 * 3 + 2) * 4];
+    EXPECT_NEAR(static_cast<float>(t[0]), bgr[2] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[1]), bgr[1] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[2]), bgr[0] / 256.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<float>(t[3]), 255.0f / 256.0f, 1e-3f);
+}
+
+TEST_F(TextureInputTest, DecodeReturnsTheConvertedPixels) {
+    TextureInput input(queue(), PF::uint8);
+    std::vector<std::uint8_t> pixels{9, 9, 9};
+    std::size_t width = 7, height = 7, channels = 7;
+    ASSERT_FALSE(input.decode(encode(bgr_picture()), pixels, width, height, channels));
+    EXPECT_EQ(width, 3u);
+    EXPECT_EQ(height, 2u);
+    EXPECT_EQ(channels, 4u);
+    ASSERT_EQ(pixels.size(), 3u * 2u * 4u);
+    EXPECT_EQ(pixels[0], 255); // red of (0, 0)
+    EXPECT_EQ(pixels[1], 100);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(input.get_texture(), nullptr) << "decode makes no texture";
+
+    TextureInput floats(queue(), PF::float32);
+    ASSERT_FALSE(floats.decode(encode(bgr_picture()), pixels, width, height, channels));
+    EXPECT_EQ(pixels.size(), 3u * 2u * 4u * sizeof(float)) << "the whole float picture";
+
+    EXPECT_TRUE(floats.decode({1, 2, 3}, pixels, width, height, channels));
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(channels, 0u);
+}
+
+TEST_F(TextureInputTest, BadPicturesFailAndKeepThePreviousTexture) {
+    cv::Mat signed16(2, 2, CV_16SC1, cv::Scalar(-5));
+    cv::Mat signed8(2, 2, CV_8SC1, cv::Scalar(-5));
+    cv::Mat int32(2, 2, CV_32SC1, cv::Scalar(70000));
+    cv::Mat wide(1, 20000, CV_8UC1, cv::Scalar(3));
+    struct bad_case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int code;
+        const char* message;
+    };
+    const bad_case cases[] = {
+        {"garbage", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, 400, nullptr},
+        {"empty", {}, 400, nullptr},
+        {"truncated png", [&] { auto b = encode(bgr_picture()); b.resize(b.size() / 2); return b; }(), 400, nullptr},
+        {"two channels, as PAM", two_channel_picture(), 400, "TextureInput: the image bytes are not a PNG or TIFF picture"},
+        {"16-bit signed", encode(signed16, ".tiff"), 300, "Korvell error: Image pixel depth is not supported"},
+        {"8-bit signed: the colour conversion refuses it", encode(signed8, ".tiff"), 400, nullptr},
+        {"32-bit signed: the colour conversion refuses it", encode(int32, ".tiff"), 400, nullptr},
+        {"wider than the device's images", encode(wide), 400, nullptr},
+    };
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load(encode(bgr_picture())));
+    const auto previous = input.get_texture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Error error = input.load(c.bytes);
+        EXPECT_EQ(error.value(), c.code) << error.message();
+        EXPECT_FALSE(error.message().empty());
+        if (c.message) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(input.get_texture(), previous);
+        EXPECT_EQ(input.load(c.bytes.data(), c.bytes.size()).value(), c.code) << "pointer form";
+        EXPECT_EQ(input.get_texture(), previous);
+    }
+}
+
+/// An 8 x 8 16-bit BGR picture, a square LUT of level 2, whose values tell position and channel.
+cv::Mat lut16_picture() {
+    cv::Mat picture(8, 8, CV_16UC3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.at<cv::Vec3w>(y, x)[c] = static_cast<std::uint16_t>((y * 8 + x) * 1000 + c * 7 + 3);
+    return picture;
+}
+
+// Pictures come from profile files anyone may write: only PNG and TIFF reach a decoder, and a
+// size the input refuses is refused from the header. Each damaged row would fail differently,
+// or take seconds and gigabytes, if it were decoded.
+TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
+    using entries = std::vector<std::array<std::uint32_t, 4>>;
+    constexpr std::uint32_t width_tag = 256, length_tag = 257, type_short = 3, type_long = 4;
+    const char* const not_ours = "TextureInput: the image bytes are not a PNG or TIFF picture";
+    const char* const undecodable = "TextureInput: the image bytes could not be decoded";
+    const cv::Mat picture16 = lut16_picture();
+    cv::Mat picture_float;
+    picture16.convertTo(picture_float, CV_32FC3, 1.0 / 65536.0);
+    struct untrusted_case {
+        const char* name;
+        picture_bytes bytes;
+        bool square_lut;
+        int code;
+        const char* message; // the start of the message; nullptr for a texture
+        cv::Mat source = {}; // a texture's picture, blue first
+    };
+    const untrusted_case cases[] = {
+        {"DICOM preamble", test::dicom_preamble(), false, 400, not_ours},
+        {"truncated Radiance HDR", test::truncated_radiance(), false, 400, not_ours},
+        {"PPM header of 82224 x 8222", test::huge_ppm_header(), false, 400, not_ours},
+        {"JPEG", test::encoded(bgr_picture(), ".jpg"), false, 400, not_ours},
+        {"OpenEXR signature", {0x76, 0x2f, 0x31, 0x01, 2, 0, 0, 0}, false, 400, not_ours},
+        {"BigTIFF", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}, false, 400, not_ours},
+        {"PNG whose IHDR claims 100000 x 100000", test::png_claiming(100000, 100000), false, 400,
+         "Korvell error: Picture size 100000 x 100000 exceeds the limit of 16384 x 16384"},
+        {"PNG one row beyond the limit", test::png_claiming(2, 16385), false, 400, "Korvell error: Picture size 2 x 16385"},
+        {"PNG of 6192 x 3078 under the square-LUT rule", test::png_claiming(6192, 3078), true, 300,
+         "Korvell error: A square LUT must be a square of a cube size such as 512 x 512, not 6192 x 3078 x 1"},
+        {"PNG of 64 x 64 under the square-LUT rule: a cube size, not yet decoded", test::png_claiming(64, 64), true,
+         400, undecodable},
+        {"PNG IHDR claiming 0 wide", test::png_claiming(0, 4), false, 400, undecodable},
+        {"PNG IHDR beyond 31 bits", test::png_claiming(0x80000000u, 4), false, 400, undecodable},
+        {"PNG cut inside its IHDR", [] { auto b = test::png_claiming(4, 4); b.resize(24); return b; }(), false, 400,
+         undecodable},
+        {"TIFF claiming 100000 x 2", test::tiff_directory(true, entries{{width_tag, type_long, 1, 100000}, {length_tag, type_long, 1, 2}}),
+         false, 400, "Korvell error: Picture size 100000 x 2 exceeds"},
+        {"big-endian TIFF claiming 3 x 20000 in SHORTs",
+         test::tiff_directory(false, entries{{width_tag, type_short, 1, 3}, {length_tag, type_short, 1, 20000}}), false,
+         400, "Korvell error: Picture size 3 x 20000 exceeds"},
+        {"TIFF of 6192 x 3078 under the square-LUT rule",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 6192}, {length_tag, type_long, 1, 3078}}), true, 300,
+         "Korvell error: A square LUT must be"},
+        {"TIFF without ImageLength", test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}}), false, 400, undecodable},
+        {"TIFF with ImageWidth twice",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {width_tag, type_long, 1, 100000}, {length_tag, type_long, 1, 4}}),
+         false, 400, undecodable},
+        {"TIFF ImageWidth as two values",
+         test::tiff_directory(true, entries{{width_tag, type_long, 2, 4}, {length_tag, type_long, 1, 4}}), false, 400, undecodable},
+        {"TIFF directory beyond the end",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}}, 4000), false, 400,
+         undecodable},
+        {"TIFF with more entries than bytes",
+         [] { auto b = test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}}); b[8] = 200; return b; }(),
+         false, 400, undecodable},
+        {"valid 16-bit PNG LUT", test::encoded(picture16, ".png"), true, 0, nullptr, picture16},
+        // Uncompressed: OpenCV writes float TIFF as lossy LogLuv by default.
+        {"valid float TIFF LUT", test::encoded(picture_float, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, 1}), true, 0,
+         nullptr, picture_float},
+    };
+    const auto load = [&](const untrusted_case& c, std::shared_ptr<TextureHolder>& texture) {
+        if (c.square_lut) {
+            CLutSquareInput input(queue());
+            const Error error = input.load(c.bytes);
+            texture = input.get_texture();
+            return error;
+        }
+        TextureInput input(queue(), PF::float32);
+        const Error error = input.load(c.bytes);
+        texture = input.get_texture();
+        return error;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TextureHolder> texture;
+        const Error error = load(c, texture);
+        EXPECT_EQ(error.value(), c.code) << error.message();
+        if (c.message) {
+            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->get_width(), 8u);
+        const auto texels = contents<float>(texture);
+        ASSERT_EQ(texels.size(), 8u * 8u * 4u);
+        // 16-bit values v become v / 65536 with alpha 65535 / 65536; floats stay, alpha 1.
+        const bool sixteen = c.source.depth() == CV_16U;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const float* t = &texels[static_cast<std::size_t>((y * 8 + x) * 4)];
+                for (int k = 0; k < 3; ++k) {
+                    const float v = sixteen ? c.source.at<cv::Vec3w>(y, x)[2 - k] / 65536.0f
+                                            : c.source.at<cv::Vec3f>(y, x)[2 - k];
+                    EXPECT_EQ(t[k], v) << x << "," << y << " channel " << k;
+                }
+                EXPECT_EQ(t[3], sixteen ? 65535.0f / 65536.0f : 1.0f);
+            }
+    }
+
+    // Refused pictures hold nothing: a host retries a failed profile on every render.
+    const std::size_t descriptors = test::open_descriptors();
+    for (int attempt = 0; attempt < 100; ++attempt)
+        for (const auto& c : cases) {
+            std::shared_ptr<TextureHolder> texture;
+            ASSERT_EQ(load(c, texture).value(), c.code) << c.name;
+        }
+    EXPECT_EQ(test::open_descriptors(), descriptors);
+}
+
+TEST_F(TextureInputTest, DecodeRefusesFromTheHeaderToo) {
+    TextureInput input(queue(), PF::uint8);
+    std::vector<std::uint8_t> pixels;
+    std::size_t width = 7, height = 7, channels = 7;
+    Error error = input.decode(test::png_claiming(100000, 3), pixels, width, height, channels);
+    EXPECT_EQ(error.value(), 400);
+    EXPECT_EQ(error.message(), "Korvell error: Picture size 100000 x 3 exceeds the limit of 16384 x 16384");
+    EXPECT_EQ(width, 0u);
+    error = input.decode(test::huge_ppm_header(), pixels, width, height, channels);
+    EXPECT_EQ(error.message(), "TextureInput: the image bytes are not a PNG or TIFF picture");
+    EXPECT_TRUE(pixels.empty());
+}
+
+// No PNG or TIFF decodes into two channels; the conversion still refuses such a picture.
+TEST_F(TextureInputTest, TwoChannelPictureIsNotConverted) {
+    impl::TextureInput input(queue(), PF::float32);
+    cv::Mat picture(2, 2, CV_8UC2, cv::Scalar(10, 255));
+    const Error error = input.convert(picture);
+    EXPECT_EQ(error.value(), 300);
+    EXPECT_EQ(error.message(), "Korvell error: Image channels depth is not supported");
+}
+
+TEST_F(TextureInputTest, RawLoadsPickTheTextureKindAndCheckLengths) {
+    TextureInput input(queue(), PF::float32);
+    struct raw_case {
+        const char* name;
+        std::size_t width, height, depth;
+        TextureDesc::Type type;
+    };
+    for (const auto& c : {raw_case{"3D", 2, 3, 4, TextureDesc::Type::texture_3d},
+                          raw_case{"1D", 5, 1, 1, TextureDesc::Type::texture_1d},
+                          raw_case{"2D", 3, 2, 1, TextureDesc::Type::texture_2d}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> data(c.width * c.height * c.depth * 4);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(i) * 0.5f;
+        ASSERT_FALSE(input.load_raw_vector(data, c.width, c.height, c.depth));
+        const auto& texture = input.get_texture();
+        EXPECT_EQ(texture->get_type(), c.type);
+        EXPECT_EQ(texture->get_width(), c.width);
+        EXPECT_EQ(texture->get_height(), c.height);
+        EXPECT_EQ(texture->get_depth(), c.depth);
+        EXPECT_EQ(contents<float>(texture), data);
+        ASSERT_FALSE(input.load_raw(data.data(), c.width, c.height, c.depth)) << "pointer form";
+        EXPECT_EQ(contents<float>(input.get_texture()), data);
+    }
+    const std::vector<float> two_by_two(16, 0.25f);
+    ASSERT_FALSE(input.load_raw(two_by_two, 2, 2));
+    ASSERT_FALSE(input.load_raw_vector(two_by_two, 2, 2));
+    ASSERT_FALSE(input.load_raw(two_by_two.data(), 2, 2));
+    EXPECT_EQ(input.get_texture()->get_width(), 2u);
+}
+
+TEST_F(TextureInputTest, BadRawDataFailsAndKeepsThePreviousTexture) {
+    TextureInput input(queue(), PF::float32);
+    ASSERT_FALSE(input.load_raw_vector(std::vector<float>(16, 1.0f), 2, 2));
+    const auto previous = input.get_texture();
+    const auto limit_2d = Command(queue(), false).get_max_texture_size(1);
+    const auto limit_3d = Command(queue(), false).get_max_texture_size(2);
+    struct bad_raw {
+        const char* name;
+        std::vector<float> data;
+        std::size_t width, height, depth;
+        int code;
+    };
+    const bad_raw cases[] = {
+        {"one float short", std::vector<float>(15), 2, 2, 1, 603},
+        {"short of a slice", std::vector<float>(2 * 2 * 3 * 4 - 16), 2, 2, 3, 603},
+        {"empty size", std::vector<float>(16), 0, 2, 1, 300},
+        {"wider than a 2D image", std::vector<float>((limit_2d.width + 1) * 4), limit_2d.width + 1, 1, 1, 400},
+        {"deeper than a 3D image", std::vector<float>((limit_3d.depth + 1) * 2 * 4), 1, 2, limit_3d.depth + 1, 400},
+        {"sizes whose product overflows", std::vector<float>(16), std::size_t{1} << 40, std::size_t{1} << 40, 1, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(input.load_raw_vector(c.data, c.width, c.height, c.depth).value(), c.code);
+        EXPECT_EQ(input.get_texture(), previous);
+    }
+    EXPECT_EQ(input.load_raw(std::vector<float>(15), 2, 2).value(), 603);
+    EXPECT_EQ(input.load_raw(nullptr, 2, 2).value(), 603);
+    EXPECT_EQ(input.get_texture(), previous);
+}
+
+TEST_F(TextureInputTest, PlainInputTakesNoLutData) {
+    TextureInput input(queue(), PF::float32);
+    const std::vector<float> lut(8 * 4, 0.5f);
+    for (const Error& error : {input.load_lut(lut, 2), input.load_lut(lut.data(), 2)}) {
+        EXPECT_EQ(error.value(), 300);
+        EXPECT_TRUE(error.text.empty());
+    }
+    EXPECT_EQ(input.get_texture(), nullptr);
+}
+
+} // namespace
+} // namespace korvell
