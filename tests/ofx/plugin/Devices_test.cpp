@@ -12,7 +12,7 @@
 #include <CL/cl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -138,23 +138,28 @@ TEST(TextureMemory, FramesOverTheCapFailWithOneWarning) {
     }
     // A fresh copy of the module: nobody has been warned yet. The smallest frame whose texture is
     // over the cap in either storage: 4097 x 4096 pixels of 16 bytes, 256 MiB and 64 KiB.
-    constexpr int width = 4097, height = 4096;
+    static constexpr int width = 4097, height = 4096;
     PluginHost t(KORVELL_PLUGIN_MODULE, "KorvellVarmontBreathOpenCL_x86_64_v7");
     auto instance = t.instance(Frame(1, 1));
     ASSERT_NE(instance, nullptr);
-    instance->set_source([](double) { return Frame(width, height); }, width, height);
-
-    // Two frames whose host work runs at once, so that their render actions (one at a time, as
-    // the plug-in's thread safety asks) come close together however loaded the machine is.
+    // Two frames rendered at once, their host work started together, so that their render
+    // actions (one at a time, as the plug-in's thread safety asks) come close together.
+    std::barrier both_fetched(2);
+    instance->set_source(
+        [&](double) {
+            both_fetched.arrive_and_wait();
+            return Frame(width, height);
+        },
+        width, height);
     std::mutex action_lock;
     RenderResult results[2];
     {
         std::vector<std::thread> threads;
         for (RenderResult& result : results)
-            threads.emplace_back([&] {
+            threads.emplace_back([&instance, &action_lock, out = &result] {
                 RenderRequest request;
                 request.action_lock = &action_lock;
-                result = instance->render(request);
+                *out = instance->render(request);
             });
         for (auto& thread : threads) thread.join();
     }
@@ -165,14 +170,17 @@ TEST(TextureMemory, FramesOverTheCapFailWithOneWarning) {
         for (float v : result.output.pixels) written += is_untouched(v) ? 0 : 1;
         EXPECT_EQ(written, 0u);
     }
+
+    // Each failure lies inside its render action, and the actions came one after the other.
     const auto end = [](const RenderResult& r) {
         return r.plugin_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                     std::chrono::duration<double>(r.plugin_seconds));
     };
-    ASSERT_LT(std::max(end(results[0]), end(results[1])) - std::min(results[0].plugin_start, results[1].plugin_start),
-              std::chrono::seconds(5))
-        << "the two failures were too far apart to show that the second warns no one";
-
+    const bool first_is_0 = results[0].plugin_start < results[1].plugin_start;
+    const RenderResult& earlier = results[first_is_0 ? 0 : 1];
+    const RenderResult& later = results[first_is_0 ? 1 : 0];
+    const auto most_apart = end(later) - earlier.plugin_start;
+    const auto least_apart = later.plugin_start - end(earlier);
     int warnings = 0, errors = 0;
     for (const auto& m : t.host().messages()) {
         if (m.type == "OfxMessageWarning") ++warnings;
@@ -181,7 +189,16 @@ TEST(TextureMemory, FramesOverTheCapFailWithOneWarning) {
             EXPECT_EQ(m.text, "std::bad_alloc");
         }
     }
-    EXPECT_EQ(warnings, 1);
+    // The warning time is kept in whole seconds: failures less than five seconds apart warn once,
+    // failures more than seven seconds apart (a machine too loaded to keep them closer) twice.
+    if (most_apart < std::chrono::seconds(5)) {
+        EXPECT_EQ(warnings, 1);
+    } else if (least_apart > std::chrono::seconds(7)) {
+        EXPECT_EQ(warnings, 2);
+    } else {
+        EXPECT_GE(warnings, 1);
+        EXPECT_LE(warnings, 2);
+    }
     EXPECT_EQ(errors, 2);
 }
 
