@@ -27,4 +27,11 @@ public:
                      const std::string& kernel_name, bool wait_until_completed, const std::string& library_path);
 };
 
+/// Copies `window` of `source` into the same pixels of `output`, unchanged: in host memory row by
+/// row; in buffer objects (`is_device_buffer`) on `command_queue`, waiting until the copy has
+/// finished. Both images are float RGBA and the window lies inside both (checked by the render
+/// path). Throws std::runtime_error when a device copy fails.
+void copy_image_window(const ofx::ImageBuffer& source, const ofx::ImageBuffer& output, const OfxRectI& window,
+                       bool is_device_buffer, const void* command_queue);
+
 } // namespace korvell

@@ -87,6 +87,16 @@ void Interaction::set_enabled_for_testing(bool enabled) {
     render_state_.enabled = enabled;
 }
 
+void Interaction::set_film_failure_for_testing(std::function<void()> failure) {
+    const std::lock_guard lock(mutex_);
+    film_failure_ = std::move(failure);
+}
+
+std::function<void()> Interaction::film_failure_for_testing() const {
+    const std::lock_guard lock(mutex_);
+    return film_failure_;
+}
+
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
     const std::lock_guard lock(mutex_);
     if (name == "exportButton") {

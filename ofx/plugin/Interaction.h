@@ -5,6 +5,7 @@
 #include "ofx/contexts/ContextSet.h"
 #include "ofx/support/ImageEffect.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,10 @@ public:
     /// Test hook: switches the whole State off (or on again) in both States, so that frames pass
     /// through untouched.
     void set_enabled_for_testing(bool enabled);
+    /// Test hook: `failure` runs in every frame of this instance where the film processor would
+    /// run, just before it; what it throws stands for a failure of the film processor. Empty: none.
+    void set_film_failure_for_testing(std::function<void()> failure);
+    std::function<void()> film_failure_for_testing() const;
 
 protected:
     /// The helper-program launches behind the export and the profile download buttons; each
@@ -76,6 +81,7 @@ private:
     std::string label_;
     std::shared_ptr<platform::User> user_;
     OFX::StrChoiceParam* precision_ = nullptr;
+    std::function<void()> film_failure_;
 };
 
 } // namespace korvell::ofx

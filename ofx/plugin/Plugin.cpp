@@ -46,13 +46,18 @@ bool is_renderable_window(const OFX::RenderArguments& args) {
 }
 
 void Plugin::render(const OFX::RenderArguments& args) {
-    if (!is_renderable_window(args)) return;
     // Every failure is reported to the host as a message and answered with a failing status:
     // the output image has not been written.
     try {
         OFX::Clip* output = output_clip();
         if (output && output->getPixelDepth() == OFX::eBitDepthFloat &&
             output->getPixelComponents() == OFX::ePixelComponentRGBA) {
+            if (!is_renderable_window(args)) {
+                // Thumbnails are not worth the look, but a real picture of that size must not come
+                // back unwritten: the source goes through as it is.
+                pass_source_through(*source_clip(), *output, args);
+                return;
+            }
             const int width = args.renderWindow.x2 - args.renderWindow.x1;
             const int height = args.renderWindow.y2 - args.renderWindow.y1;
             Processor processor(*this, render_state(args, std::min(width, height)));

@@ -27,7 +27,8 @@ struct RenderFailure {
 };
 RenderFailure render_failure(const std::exception_ptr& error);
 
-/// False exactly for render windows of 200 x 180 and 550 x 500 pixels, which are not rendered.
+/// False exactly for render windows of 200 x 180 and 550 x 500 pixels (the sizes of hosts'
+/// thumbnails): the source goes to the output as it is, without the look.
 bool is_renderable_window(const OFX::RenderArguments& args);
 
 } // namespace korvell::ofx::KorvellVarmontBreathOpenCL_x86_64::v7

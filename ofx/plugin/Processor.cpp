@@ -72,6 +72,40 @@ void check_image(const ImageBuffer& image, const char* name) {
                " bytes) are shorter than its " + std::to_string(image.width) + " pixels");
 }
 
+/// The two images of a frame, fetched and checked before any pixel is touched.
+struct FrameImages {
+    ImageBuffer source;
+    ImageBuffer output;
+};
+
+FrameImages fetch_images(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args) {
+    FrameImages images{ImageBuffer::Fetch(source_clip, args.time), ImageBuffer::Fetch(output_clip, args.time)};
+    // A missing image ends the frame before anything else is touched, and so does an image
+    // without pixels: nothing could be uploaded from it or downloaded into it.
+    if (!images.source.image) refuse("the host gave no source image");
+    if (!images.output.image) refuse("the host gave no output image");
+    if (!images.source.pixels()) refuse("the host gave the source image without pixels");
+    if (!images.output.pixels()) refuse("the host gave the output image without pixels");
+
+    if (output_clip.getPixelDepth() != source_clip.getPixelDepth() ||
+        output_clip.getPixelComponents() != source_clip.getPixelComponents()) {
+        OFX::Log::print(" *** Processor::Processor depth failed...");
+        throw OFX::Exception::Suite(kOfxStatErrValue);
+    }
+    check_image(images.source, "source");
+    check_image(images.output, "output");
+    // Only the render window is written; the source must cover it.
+    const OfxRectI& w = args.renderWindow;
+    if (w.x2 <= w.x1 || w.y2 <= w.y1) refuse("the render window " + rect_text(w) + " is empty");
+    if (!images.output.contains(w))
+        refuse("the render window " + rect_text(w) + " is outside the output image " +
+               rect_text(images.output.bounds));
+    if (!images.source.contains(w))
+        refuse("the render window " + rect_text(w) + " is outside the source image " +
+               rect_text(images.source.bounds));
+    return images;
+}
+
 } // namespace
 
 Processor::Processor(Interaction& owner, State state)
@@ -86,28 +120,11 @@ Processor::~Processor() {
 
 void Processor::fetch(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args) {
     source_clip_ = &source_clip;
-    source_ = ImageBuffer::Fetch(source_clip, args.time);
-    output_ = ImageBuffer::Fetch(output_clip, args.time);
-    // A missing image ends the frame before anything else is touched.
-    if (!source_.image) refuse("the host gave no source image");
-    if (!output_.image) refuse("the host gave no output image");
+    FrameImages images = fetch_images(source_clip, output_clip, args);
+    source_ = std::move(images.source);
+    output_ = std::move(images.output);
     setRenderWindow(args.renderWindow);
     setGPURenderArgs(args);
-
-    if (output_clip.getPixelDepth() != source_clip.getPixelDepth() ||
-        output_clip.getPixelComponents() != source_clip.getPixelComponents()) {
-        OFX::Log::print(" *** Processor::Processor depth failed...");
-        throw OFX::Exception::Suite(kOfxStatErrValue);
-    }
-    check_image(source_, "source");
-    check_image(output_, "output");
-    // Only the render window is written; the source must cover it.
-    const OfxRectI& w = args.renderWindow;
-    if (w.x2 <= w.x1 || w.y2 <= w.y1) refuse("the render window " + rect_text(w) + " is empty");
-    if (!output_.contains(w))
-        refuse("the render window " + rect_text(w) + " is outside the output image " + rect_text(output_.bounds));
-    if (!source_.contains(w))
-        refuse("the render window " + rect_text(w) + " is outside the source image " + rect_text(source_.bounds));
     setDstImg(output_.image.get());
 
     // OpenCL renders hand images over as buffer objects, with or without a queue.
@@ -127,6 +144,8 @@ void Processor::fetch(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX:
 void Processor::preProcess() {
     upload_ = std::make_unique<Image2Texture>(queue_, source_, on_device_, state_.input.precision_half,
                                               upload_kernel_, false, "");
+    // Nothing past this point may run on a missing texture.
+    if (!upload_->get_texture()) throw std::runtime_error("the source image could not be uploaded");
     // A frame that passes through needs no second texture.
     if (state_.enabled) destination_ = TextureHolder::Make(queue_, upload_->get_texture()->get_desc(), nullptr, false);
 }
@@ -138,6 +157,7 @@ void Processor::processImagesOpenCL() {
     }
     if (!state_.enabled) return;
     try {
+        if (const auto failure = owner_.film_failure_for_testing()) failure();
         processor::Film film(queue_, state_, nullptr, nullptr, nullptr, false, "");
         film.set_source(upload_->get_texture());
         film.set_destination(destination_);
@@ -156,6 +176,10 @@ void Processor::processImagesOpenCL() {
         }
     } catch (...) {
         OFX::Log::print("Processing error: %s", "unknown...");
+        try {
+            owner_.sendMessage(OFX::Message::eMessageError, "unknown error", "unknown error");
+        } catch (...) {
+        }
     }
 }
 
@@ -184,6 +208,21 @@ void Processor::process() {
         send_memory_warning(e.what());
         throw std::bad_alloc();
     }
+}
+
+void pass_source_through(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args) {
+    const FrameImages images = fetch_images(source_clip, output_clip, args);
+    const bool on_device = args.isEnabledOpenCLRender;
+    std::shared_ptr<void> lease;
+    const void* queue = nullptr;
+    if (on_device) {
+        queue = args.pOpenCLCmdQ;
+        if (!queue) {
+            lease = queue_for_memory(images.output.pixels());
+            queue = lease.get();
+        }
+    }
+    copy_image_window(images.source, images.output, args.renderWindow, on_device, queue);
 }
 
 bool take_memory_warning_turn(std::int64_t now) {

@@ -25,6 +25,12 @@ class Interaction;
 /// most once every six seconds across all instances, for the one caller that takes the turn.
 bool take_memory_warning_turn(std::int64_t now);
 
+/// Copies the render window of the source into the output unchanged, for frames that are not
+/// worth the look (a host's thumbnails): the images are fetched and checked as for a processed
+/// frame, but no State, texture or kernel is used. Buffer objects are copied on the host's queue,
+/// or on one on their context when the host lends none. Throws as Processor::fetch does.
+void pass_source_through(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args);
+
 /// The GPU road of one frame: it takes a command queue (the host's, one on the context of the
 /// host's OpenCL images when the host lends none, else one of the device cache's GPU devices in
 /// turn), uploads the source image, runs the film processor over it unless the State is switched
@@ -32,8 +38,9 @@ bool take_memory_warning_turn(std::int64_t now);
 /// window of the output image. Lives for one frame on the render thread; every queue it took goes
 /// back when it is destroyed, whatever happened.
 ///
-/// Images are checked before any pixel is touched: both present, float RGBA alike, rows at least
-/// as long as the image is wide, and a render window that is not empty and lies inside both.
+/// Images are checked before any pixel is touched: both present with their pixels, float RGBA
+/// alike, rows at least as long as the image is wide, and a render window that is not empty and
+/// lies inside both.
 class Processor : public OFX::ImageProcessor {
 public:
     /// Keeps a copy of the instance's State.
@@ -44,7 +51,7 @@ public:
 
     /// Fetches the images at the render time and takes the queue. Throws OFX::Exception::Suite
     /// (kOfxStatErrValue) for images that cannot be rendered and std::runtime_error for a missing
-    /// image or queue; nothing is kept then.
+    /// image, an image without pixels or a missing queue; nothing is kept then.
     void fetch(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args);
 
     void preProcess() override;

@@ -109,8 +109,11 @@ static ImageBuffer* prepare_source(RenderContext& context, double time) {
     auto& source = context.sources[time];
     if (source) return source.get();
     source = std::make_unique<ImageBuffer>();
-    const Frame frame = resize_frame(context.instance->source()(time), context.width, context.height);
-    pack_frame(frame, context.row_bytes, source->memory,
+    // A frame of the render's size is packed as it comes: large frames are not copied once more.
+    const Frame original = context.instance->source()(time);
+    const bool scaled = original.width != context.width || original.height != context.height;
+    const Frame frame = scaled ? resize_frame(original, context.width, context.height) : Frame();
+    pack_frame(scaled ? frame : original, context.row_bytes, source->memory,
                context.request.top_down && context.request.memory == RenderRequest::Memory::host);
     if (context.request.memory == RenderRequest::Memory::opencl) {
         source->buffer = context.device->make_buffer(source->memory.size());
@@ -309,9 +312,10 @@ RenderResult Instance::render(const RenderRequest& request) {
         std::unique_lock<std::mutex> lock;
         if (request.action_lock) lock = std::unique_lock(*request.action_lock);
         RenderContext::current() = &context;
-        const auto start = std::chrono::steady_clock::now();
+        result.plugin_start = std::chrono::steady_clock::now();
         result.status = plugin_.call(kOfxImageEffectActionRender, effect_->handle(), &args, nullptr);
-        result.plugin_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.plugin_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - result.plugin_start).count();
         RenderContext::current() = nullptr;
     }
 
@@ -395,9 +399,8 @@ OfxStatus fetch_image(Clip& clip, double time, OfxPropertySetHandle* image) {
     // Frames stored top down: the data pointer is at the bottom row, rows go downwards.
     const bool top_down = context->request.top_down && context->request.memory == RenderRequest::Memory::host;
     const std::ptrdiff_t bottom = top_down ? static_cast<std::ptrdiff_t>(context->row_bytes) * (context->height - 1) : 0;
-    props->set_pointer(kOfxImagePropData, 0,
-                       top_down ? static_cast<void*>(static_cast<unsigned char*>(buffer->data()) + bottom)
-                                : buffer->data());
+    void* data = top_down ? static_cast<void*>(static_cast<unsigned char*>(buffer->data()) + bottom) : buffer->data();
+    props->set_pointer(kOfxImagePropData, 0, context->request.without_pixels.count(clip.name) ? nullptr : data);
     const int rect[4] = {0, 0, context->width, context->height};
     for (int i = 0; i < 4; ++i) {
         props->set_int(kOfxImagePropBounds, i, rect[i]);

@@ -4,6 +4,7 @@
 #include "tools/ofx-host/Frame.h"
 #include "tools/ofx-host/HostObjects.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ struct RenderRequest {
     bool lend_queue = true;                ///< OpenCL: pass the host's command queue
     bool top_down = false;                 ///< host memory: top row first, negative row bytes
     std::set<std::string> withheld;        ///< clips whose images the host does not deliver
+    std::set<std::string> without_pixels;  ///< clips whose images come with a null "OfxImagePropData"
     /// Held for the duration of the render action when set: how a host keeps to a plug-in's
     /// declared thread safety while its own work for other frames goes on.
     std::mutex* action_lock = nullptr;
@@ -42,6 +44,7 @@ struct RenderResult {
     int images_unreleased = 0; ///< images the plug-in did not give back
     bool padding_intact = true; ///< nothing was written past a row's pixels
     double plugin_seconds = 0;  ///< time spent inside the render action
+    std::chrono::steady_clock::time_point plugin_start{}; ///< when the render action began
 };
 
 /// One effect instance: its clips and parameters, and the actions a host sends to it.

@@ -1,5 +1,6 @@
 // The render action through the test host: frames passing through untouched (the State switched
-// off), the checks on the images a host hands over, and renders of this build's default look.
+// off, thumbnail windows, a failing film processor), the checks on the images a host hands over,
+// and renders of this build's default look.
 #include "ofx/plugin/Plugin.h"
 #include "ofx/plugin/Processor.h"
 #include "ofx/support/Exceptions.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <optional>
 
 namespace korvell::test {
@@ -186,20 +189,38 @@ TEST_F(Render, ProxyScaleRendersTheScaledSource) {
     EXPECT_EQ(compare(result.output, expected, whole(expected)).wrong_inside, 0);
 }
 
-TEST_F(Render, SkippedWindowsLeaveTheOutputAlone) {
-    pass_through();
-    instance->set_source(position_frame(600, 520));
-    for (const OfxRectI window : {OfxRectI{0, 0, 200, 180}, OfxRectI{10, 10, 560, 510}}) {
-        RenderRequest request;
-        request.window = window;
-        const RenderResult result = instance->render(request);
-        EXPECT_EQ(result.status, kOfxStatOK);
-        EXPECT_EQ(result.images_fetched, 0);
-        EXPECT_TRUE(is_untouched(result.output.pixels[0]));
+TEST_F(Render, ThumbnailWindowsPassTheSourceThrough) {
+    // The look is on: windows of the thumbnail sizes get the source as it is, without a State update.
+    const Frame big = position_frame(600, 520);
+    instance->set_source(big);
+    const auto frame_size = [&] { return PluginHost::interaction(*instance).working_state().frame_size; };
+    const std::int32_t size_before = frame_size();
+    for (const auto memory : {RenderRequest::Memory::host, RenderRequest::Memory::opencl}) {
+        if (memory == RenderRequest::Memory::opencl && !has_opencl()) continue;
+        for (const bool lend_queue : {true, false}) {
+            if (memory == RenderRequest::Memory::host && !lend_queue) continue;
+            for (const OfxRectI window : {OfxRectI{0, 0, 200, 180}, OfxRectI{10, 10, 560, 510}}) {
+                SCOPED_TRACE(::testing::Message() << (memory == RenderRequest::Memory::host ? "host" : "OpenCL")
+                                                  << (lend_queue ? "" : " without a queue") << ", window "
+                                                  << window.x2 - window.x1 << " x " << window.y2 - window.y1);
+                RenderRequest request;
+                request.memory = memory;
+                request.lend_queue = lend_queue;
+                request.window = window;
+                request.row_padding = 16;
+                const Comparison cmp = compare(render_ok(request).output, big, window);
+                EXPECT_EQ(cmp.wrong_inside, 0);
+                EXPECT_EQ(cmp.written_outside, 0);
+            }
+        }
     }
+    EXPECT_EQ(frame_size(), size_before);
+
+    // One pixel more and the look renders.
     RenderRequest renders;
     renders.window = OfxRectI{0, 0, 200, 181};
-    EXPECT_EQ(render_ok(renders).images_fetched, 2);
+    EXPECT_GT(compare(render_ok(renders).output, big, *renders.window).wrong_inside, 0);
+    EXPECT_EQ(frame_size(), 181);
 }
 
 struct refused_case {
@@ -257,6 +278,38 @@ TEST_F(Refused, MissingImages) {
     }
 }
 
+TEST_F(Refused, ImagesWithoutPixels) {
+    for (const auto memory : {RenderRequest::Memory::host, RenderRequest::Memory::opencl}) {
+        if (memory == RenderRequest::Memory::opencl && !has_opencl()) continue;
+        for (const char* clip : {"Source", "Output"}) {
+            SCOPED_TRACE(::testing::Message() << clip << (memory == RenderRequest::Memory::host ? "" : " in OpenCL"));
+            t.host().clear_messages();
+            RenderRequest request;
+            request.memory = memory;
+            request.without_pixels = {clip};
+            expect_refused(*this, instance->render(request), kOfxStatFailed);
+            ASSERT_EQ(errors().size(), 1u);
+            const std::string name = clip == std::string("Source") ? "source" : "output";
+            EXPECT_EQ(errors().front(), "the host gave the " + name + " image without pixels");
+        }
+    }
+}
+
+class WithoutImageData : public Render {
+protected:
+    static HostOptions options() {
+        HostOptions o;
+        o.property_faults = {{kOfxImagePropData, kOfxStatErrUnknown}};
+        return o;
+    }
+    WithoutImageData() : Render(options()) {}
+};
+
+TEST_F(WithoutImageData, IsRefused) {
+    expect_refused(*this, instance->render({}), kOfxStatErrMissingHostFeature);
+    EXPECT_EQ(errors(), std::vector<std::string>{kOfxImagePropData});
+}
+
 TEST_F(Refused, WindowsOutsideTheImagesOrEmpty) {
     const OfxRectI windows[] = {{0, 0, 65, 48}, {-1, 0, 10, 10}, {10, 10, 10, 20}, {30, 20, 20, 30}};
     for (const OfxRectI& window : windows) {
@@ -278,17 +331,52 @@ TEST_F(Render, FrameSizeIsTheSmallerSideOfTheWindow) {
     EXPECT_EQ(PluginHost::interaction(*instance).working_state().frame_size, 20);
 }
 
+/// A render of the default look: every value written and finite, and nearly every value changed
+/// (a pass-through would write the source instead).
+void expect_default_look(const Frame& output, const Frame& source) {
+    int bad = 0;
+    for (float v : output.pixels) bad += std::isfinite(v) && !is_untouched(v) ? 0 : 1;
+    EXPECT_EQ(bad, 0);
+    const int changed = compare(output, source, whole(source)).wrong_inside;
+    EXPECT_GT(changed, static_cast<int>(source.pixels.size()) * 9 / 10) << "the look left the picture as it was";
+}
+
 TEST_F(Render, DefaultLookRendersEveryPixel) {
     for (const auto memory : {RenderRequest::Memory::host, RenderRequest::Memory::opencl}) {
         if (memory == RenderRequest::Memory::opencl && !has_opencl()) continue;
         RenderRequest request;
         request.memory = memory;
         request.row_padding = 16;
-        const RenderResult result = render_ok(request);
-        int bad = 0;
-        for (float v : result.output.pixels) bad += std::isfinite(v) && !is_untouched(v) ? 0 : 1;
-        EXPECT_EQ(bad, 0);
+        expect_default_look(render_ok(request).output, source);
     }
+}
+
+TEST_F(Render, FilmProcessorFailurePassesTheSourceThroughAndTellsTheHost) {
+    struct row {
+        const char* name;
+        std::function<void()> failure;
+        std::string message;
+    };
+    const row rows[] = {
+        {"a std::exception", [] { throw std::runtime_error("the film failed"); }, "the film failed"},
+        {"no std::exception", [] { throw 42; }, "unknown error"},
+    };
+    for (const auto memory : {RenderRequest::Memory::host, RenderRequest::Memory::opencl}) {
+        if (memory == RenderRequest::Memory::opencl && !has_opencl()) continue;
+        for (const row& r : rows) {
+            SCOPED_TRACE(::testing::Message() << r.name << (memory == RenderRequest::Memory::host ? "" : " in OpenCL"));
+            t.host().clear_messages();
+            PluginHost::interaction(*instance).set_film_failure_for_testing(r.failure);
+            RenderRequest request;
+            request.memory = memory;
+            request.row_padding = 16;
+            const RenderResult result = instance->render(request);
+            EXPECT_EQ(result.status, kOfxStatOK);
+            EXPECT_EQ(compare(result.output, source, whole(source)).wrong_inside, 0);
+            EXPECT_EQ(errors(), std::vector<std::string>{r.message});
+        }
+    }
+    PluginHost::interaction(*instance).set_film_failure_for_testing({});
 }
 
 class OnOpenFX14Host : public Render {
@@ -307,10 +395,7 @@ TEST_F(OnOpenFX14Host, PassThroughAndDefaultLook) {
     request.row_padding = 4;
     EXPECT_EQ(compare(render_ok(request).output, source, whole(source)).wrong_inside, 0);
     PluginHost::interaction(*instance).set_enabled_for_testing(true);
-    const RenderResult look = render_ok(request);
-    int bad = 0;
-    for (float v : look.output.pixels) bad += std::isfinite(v) && !is_untouched(v) ? 0 : 1;
-    EXPECT_EQ(bad, 0);
+    expect_default_look(render_ok(request).output, source);
 }
 
 TEST(RenderFailure, LogLineAndMessageOfEachKindOfFailure) {
