@@ -39,7 +39,7 @@ BloomContext::BloomContext(std::int32_t feature_word1, std::int32_t feature_word
     if (mask_mode_ && enabled_) mask_mode_->setEnabled(bool_param_value(*enabled_));
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
-    seen_choice_.note(selector_);
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -91,7 +91,7 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
         state.bloom_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
-    const bool chosen = name == selector_name && seen_choice_.moved(selector_);
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (!chosen) return state;

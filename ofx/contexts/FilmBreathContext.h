@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
-#include "ofx/contexts/SeenPresetChoice.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <vector>
 
@@ -48,7 +48,7 @@ private:
     OFX::StrChoiceParam* selector_ = nullptr;
     /// Period, exposure, contrast and colour: what a preset sets and greys.
     std::vector<OFX::ValueParam*> preset_driven_;
-    SeenPresetChoice seen_choice_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

@@ -66,7 +66,7 @@ FilmDamageContext::FilmDamageContext(std::int32_t feature_word1, std::int32_t fe
                  params.amount, params.enabled, params.negative_balance, params.size_balance, params.scale})
             if (param) preset_driven_.push_back(param);
     if (selector_) fill_selector();
-    seen_choice_.note(selector_);
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -129,7 +129,7 @@ State FilmDamageContext::disable(State state, const OFX::InstanceChangedArgs&, c
 }
 
 State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    const bool chosen = name == selector_name && seen_choice_.moved(selector_);
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (name == enabled_name && enabled_) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
-#include "ofx/contexts/SeenPresetChoice.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <map>
 #include <string>
@@ -64,7 +64,7 @@ private:
     /// The global period, opacity and chromaticity and every per-type parameter: what a preset
     /// greys.
     std::vector<OFX::ValueParam*> preset_driven_;
-    SeenPresetChoice seen_choice_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

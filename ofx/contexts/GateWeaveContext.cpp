@@ -31,7 +31,7 @@ GateWeaveContext::GateWeaveContext(std::int32_t feature_word1, std::int32_t feat
     impact_ = fetch_double_param(*owner, "gateWeaveImpact");
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
-    seen_choice_.note(selector_);
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -73,7 +73,7 @@ State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, co
 }
 
 State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    const bool chosen = name == selector_name && seen_choice_.moved(selector_);
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (!chosen) return state;

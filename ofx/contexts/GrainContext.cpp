@@ -82,7 +82,7 @@ GrainContext::GrainContext(std::int32_t feature_word1, std::int32_t feature_word
     generator_ = driven(fetch_choice_param(*owner, "grainTypeGenerator"));
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
-    seen_choice_.note(selector_);
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -143,7 +143,7 @@ State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const 
 }
 
 State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    const bool chosen = name == selector_name && seen_choice_.moved(selector_);
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (!chosen) return state;

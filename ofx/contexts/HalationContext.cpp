@@ -43,7 +43,7 @@ HalationContext::HalationContext(std::int32_t feature_word1, std::int32_t featur
     enabled_ = fetch_bool_param(*owner, enabled_name);
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
-    seen_choice_.note(selector_);
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     if (mask_mode_ && enabled_) mask_mode_->setEnabled(bool_param_value(*enabled_));
     enable_preset_driven(selector_, preset_driven_);
 }
@@ -110,7 +110,7 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
         state.halation_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
-    const bool chosen = name == selector_name && seen_choice_.moved(selector_);
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit || !selector_) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (!chosen) return state;

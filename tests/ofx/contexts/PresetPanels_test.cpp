@@ -556,12 +556,16 @@ TEST_P(PresetPanelsOnEachHost, ASavedNodeKeepsItsValues) {
         instance->set_source(position_frame(16, 8));
 
         EXPECT_EQ(instance->param_value(panel().selector), held(r.choice));
-        for (const auto& [name, value] : saved)
-            if (name != panel().selector) EXPECT_DOUBLE_EQ(number_value(*instance, name), std::stod(value)) << name;
+        for (const auto& [name, value] : saved) {
+            if (name != panel().selector) {
+                EXPECT_DOUBLE_EQ(number_value(*instance, name), std::stod(value)) << name;
+            }
+        }
         const State state = state_at(plugin(), 0);
         EXPECT_FLOAT_EQ(panel().live_field(state), static_cast<float>(r.live));
-        if (std::string(r.choice) == "custom")
+        if (std::string(r.choice) == "custom") {
             EXPECT_FLOAT_EQ(panel().probe_field(state), static_cast<float>(panel().probe.value));
+        }
         for (const auto& name : panel().driven)
             EXPECT_EQ(param_enabled(*instance, name), std::string(r.choice) == "custom") << name;
     }
