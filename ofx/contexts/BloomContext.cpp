@@ -39,6 +39,7 @@ BloomContext::BloomContext(std::int32_t feature_word1, std::int32_t feature_word
     if (mask_mode_ && enabled_) mask_mode_->setEnabled(bool_param_value(*enabled_));
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -46,23 +47,36 @@ void BloomContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextE
     const states::Bloom& defaults = default_state().bloom_options;
     const states::Bloom::Thresholds& threshold = defaults.bloom.thresholds;
     auto* page = define_panel_page(desc, "bloomGroup", "Bloom");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Bloom Profile", page);
-    define_double_param(desc, "bloomHighlightsThreshold", "Highlights", "Apply Highlights Threshold", page,
-                        threshold.upper_value, threshold.min, threshold.max, 1, true);
-    define_range_param(desc, "bloomFalloff", "Source Limiter", "Apply Source Limiter Level", page, defaults.falloff, 1);
-    define_range_param(desc, "bloomDetails", "Details", "Apply Details Filter", page,
-                       defaults.edges_mask.details_radius, 1);
-    define_range_param(desc, "bloomDiffusionDepth", "Diffusion", "Apply Diffusion Depth", page,
-                       defaults.bloom.diffusion_amount, 1);
-    define_range_param(desc, "bloomAmplifyBrightness", "Amplify", "Apply Amplify Emitter Brightness", page,
-                       defaults.bloom.brightness_amplify, 1);
-    define_range_param(desc, "bloomLightsMaskLevel", "Save Lights", "Apply Save Lights Level", page,
-                       defaults.lights_mask_level, 1);
-    define_range_param(desc, "bloomSaturation", "Saturation", "Apply Bloom Saturation Level", page,
-                       defaults.saturation, 1);
-    define_range_param(desc, "bloomImpact", "Impact", "Apply Bloom Impact", page, defaults.impact, 1);
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Bloom Profile", page);
+    auto* threshold_param =
+        define_double_param(desc, "bloomHighlightsThreshold", "Highlights", "Apply Highlights Threshold", page,
+                            threshold.upper_value, threshold.min, threshold.max, 1, true);
+    auto* falloff = define_range_param(desc, "bloomFalloff", "Source Limiter", "Apply Source Limiter Level", page,
+                                       defaults.falloff, 1);
+    auto* details = define_range_param(desc, "bloomDetails", "Details", "Apply Details Filter", page,
+                                       defaults.edges_mask.details_radius, 1);
+    auto* diffusion = define_range_param(desc, "bloomDiffusionDepth", "Diffusion", "Apply Diffusion Depth", page,
+                                         defaults.bloom.diffusion_amount, 1);
+    auto* amplify = define_range_param(desc, "bloomAmplifyBrightness", "Amplify", "Apply Amplify Emitter Brightness",
+                                       page, defaults.bloom.brightness_amplify, 1);
+    auto* lights = define_range_param(desc, "bloomLightsMaskLevel", "Save Lights", "Apply Save Lights Level", page,
+                                      defaults.lights_mask_level, 1);
+    auto* saturation = define_range_param(desc, "bloomSaturation", "Saturation", "Apply Bloom Saturation Level", page,
+                                          defaults.saturation, 1);
+    auto* impact = define_range_param(desc, "bloomImpact", "Impact", "Apply Bloom Impact", page, defaults.impact, 1);
     define_bool_param(desc, "bloomMaskMode", "Mask Mode", page, defaults.mask_view.mode);
     define_bool_param(desc, enabled_name, "Enabled", page, enable_default(feature::bloom, defaults.enabled));
+    // What show_preset sets as the instance's defaults.
+    describe_preset_selector<states::BloomProfileList>(*selector, [&](const states::Bloom& preset) {
+        amplify->setDefault(preset.bloom.brightness_amplify.value);
+        diffusion->setDefault(preset.bloom.diffusion_amount.value);
+        threshold_param->setDefault(preset.bloom.thresholds.upper_value);
+        falloff->setDefault(preset.falloff.value);
+        details->setDefault(preset.edges_mask.details_radius.value);
+        impact->setDefault(preset.impact.value);
+        lights->setDefault(preset.lights_mask_level.value);
+        saturation->setDefault(preset.saturation.value);
+    });
 }
 
 State BloomContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -77,9 +91,10 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
         state.bloom_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
-    if (name != selector_name || !selector_) return state;
+    if (!chosen) return state;
     const auto preset = find_preset<states::BloomProfileList>(preset_choice(selector_), selector_where, nullptr);
     if (!preset) return state;
     for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <vector>
 
@@ -50,6 +51,7 @@ private:
     /// Threshold, falloff, impact, details, diffusion, save lights and saturation: what a preset
     /// sets and greys (amplify stays the user's).
     std::vector<OFX::ValueParam*> preset_driven_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

@@ -32,22 +32,32 @@ FilmBreathContext::FilmBreathContext(std::int32_t feature_word1, std::int32_t fe
     impact_ = fetch_double_param(*owner, "filmBreathImpact");
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
 void FilmBreathContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::FilmBreath& defaults = default_state().film_breath;
     auto* page = define_panel_page(desc, "filmBreath", "Film Breath");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Film Breath profile", page);
-    define_int_param(desc, "filmBreathPeriod", "Period", "Breath Duration In Frames", page, defaults.period, 1, 120,
-                     true);
-    define_range_param(desc, "filmBreathExposure", "Exposure", "Exposure Breath", page, defaults.exposure.impact, 1);
-    define_range_param(desc, "filmBreathContrast", "Tonal Contrast", "Tonal Contrast Breath", page,
-                       defaults.contrast.impact, 1);
-    define_range_param(desc, "filmBreathColor", "Color", "Color Breath", page, defaults.color.impact, 1);
-    define_range_param(desc, "filmBreathImpact", "Impact", "Total Impact Breath", page, defaults.impact, 1);
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Film Breath profile", page);
+    auto* period = define_int_param(desc, "filmBreathPeriod", "Period", "Breath Duration In Frames", page,
+                                    defaults.period, 1, 120, true);
+    auto* exposure =
+        define_range_param(desc, "filmBreathExposure", "Exposure", "Exposure Breath", page, defaults.exposure.impact, 1);
+    auto* contrast = define_range_param(desc, "filmBreathContrast", "Tonal Contrast", "Tonal Contrast Breath", page,
+                                        defaults.contrast.impact, 1);
+    auto* color = define_range_param(desc, "filmBreathColor", "Color", "Color Breath", page, defaults.color.impact, 1);
+    auto* impact = define_range_param(desc, "filmBreathImpact", "Impact", "Total Impact Breath", page, defaults.impact, 1);
     define_bool_param(desc, "filmBreathEnabled", "Enabled", page,
                         enable_default(feature::film_breath, defaults.enabled));
+    // What show_preset sets as the instance's defaults.
+    describe_preset_selector<states::FilmBreathProfileList>(*selector, [&](const states::FilmBreath& preset) {
+        period->setDefault(preset.period);
+        exposure->setDefault(preset.exposure.impact.value);
+        contrast->setDefault(preset.contrast.impact.value);
+        color->setDefault(preset.color.impact.value);
+        impact->setDefault(preset.impact.value);
+    });
 }
 
 State FilmBreathContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -57,9 +67,10 @@ State FilmBreathContext::disable(State state, const OFX::InstanceChangedArgs&, c
 }
 
 State FilmBreathContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
-    if (name != selector_name || !selector_) return state;
+    if (!chosen) return state;
     const auto preset = find_preset<states::FilmBreathProfileList>(preset_choice(selector_), selector_where, nullptr);
     if (!preset) return state;
     for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);

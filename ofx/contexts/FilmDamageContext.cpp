@@ -66,25 +66,45 @@ FilmDamageContext::FilmDamageContext(std::int32_t feature_word1, std::int32_t fe
                  params.amount, params.enabled, params.negative_balance, params.size_balance, params.scale})
             if (param) preset_driven_.push_back(param);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
 void FilmDamageContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::FilmDamage& defaults = default_state().film_damage;
     auto* page = define_panel_page(desc, "filmDamageGroup", "Film Damage");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Film Damage Profile", page);
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Film Damage Profile", page);
+    struct DescribedType {
+        OFX::IntParamDescriptor* amount;
+        OFX::DoubleParamDescriptor *scale, *size_balance, *negative_balance;
+        OFX::BooleanParamDescriptor* enabled;
+    };
+    std::map<std::string, DescribedType> described;
     for (const states::PatchState& type : damage_type_defaults()) {
         const std::string& n = type.name;
         const std::string prefix = type_prefix(n);
-        define_int_param(desc, prefix + "_amount", n + " Amount", n + " Amount", page, amount_of(type),
-                         static_cast<int>(type.amount.min), static_cast<int>(type.amount.max), true);
-        define_range_param(desc, prefix + "_scale", "Scale", n + " Scale", page, type.scale, 0.1);
-        define_range_param(desc, prefix + "_size_balance", "Size Balance", n + " Size Balance", page,
-                           type.size_balance, 0.1);
-        define_range_param(desc, prefix + "_negative_balance", "White-Black", n + " White-Black", page,
-                           type.negative_balance, 0.1);
-        define_bool_param(desc, prefix + "_enabled", n + " Enabled", page, type.enabled);
+        DescribedType& params = described[n];
+        params.amount = define_int_param(desc, prefix + "_amount", n + " Amount", n + " Amount", page, amount_of(type),
+                                         static_cast<int>(type.amount.min), static_cast<int>(type.amount.max), true);
+        params.scale = define_range_param(desc, prefix + "_scale", "Scale", n + " Scale", page, type.scale, 0.1);
+        params.size_balance = define_range_param(desc, prefix + "_size_balance", "Size Balance",
+                                                 n + " Size Balance", page, type.size_balance, 0.1);
+        params.negative_balance = define_range_param(desc, prefix + "_negative_balance", "White-Black",
+                                                     n + " White-Black", page, type.negative_balance, 0.1);
+        params.enabled = define_bool_param(desc, prefix + "_enabled", n + " Enabled", page, type.enabled);
     }
+    // What show_types sets as the instance's defaults; the globals keep theirs.
+    describe_preset_selector<states::FilmDamageProfileList>(*selector, [&](const states::FilmDamage& preset) {
+        for (const states::PatchState& type : preset.get_damage_types()) {
+            const auto found = described.find(type.name);
+            if (found == described.end()) continue;
+            found->second.amount->setDefault(amount_of(type));
+            found->second.scale->setDefault(type.scale.value);
+            found->second.negative_balance->setDefault(type.negative_balance.value);
+            found->second.size_balance->setDefault(type.size_balance.value);
+            found->second.enabled->setDefault(type.enabled);
+        }
+    });
     define_range_param(desc, "amountImpactDamageGroup", "Total Amount", "Total Amount", page, defaults.total_amount,
                        0.1f);
     define_int_param(desc, "filmDamageGlobalPeriod", "Global Period", "The Frequency of Amount Changing in Frames",
@@ -109,6 +129,7 @@ State FilmDamageContext::disable(State state, const OFX::InstanceChangedArgs&, c
 }
 
 State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
     if (name == enabled_name && enabled_) {
@@ -117,7 +138,7 @@ State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedAr
         // Damage textures are made again when damage comes back on.
         if (!on) patch_cache_instance().clear();
     }
-    if (name != selector_name || !selector_) return state;
+    if (!chosen) return state;
     const auto preset = find_preset<states::FilmDamageProfileList>(preset_choice(selector_),
                                                                    "FilmDamage::changed_param", nullptr);
     if (preset) apply_preset(preset->profile);

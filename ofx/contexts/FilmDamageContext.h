@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <map>
 #include <string>
@@ -29,7 +30,7 @@ public:
     State disable(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     /// User edits only: greys the preset-driven parameters unless "Custom" is chosen; switching
     /// damage off drops the cached damage textures; choosing a preset copies its values into
-    /// the parameters.
+    /// the parameters (not a change that leaves the selector's value).
     State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, double time) override;
 
@@ -63,6 +64,7 @@ private:
     /// The global period, opacity and chromaticity and every per-type parameter: what a preset
     /// greys.
     std::vector<OFX::ValueParam*> preset_driven_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

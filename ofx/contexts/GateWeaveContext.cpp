@@ -31,26 +31,39 @@ GateWeaveContext::GateWeaveContext(std::int32_t feature_word1, std::int32_t feat
     impact_ = fetch_double_param(*owner, "gateWeaveImpact");
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
 void GateWeaveContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::GateWeave& defaults = default_state().gate_weave;
     auto* page = define_panel_page(desc, "gateWeave", "Gate Weave");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Gate Weave profile", page);
-    define_int_param(desc, "gateWeavePeriod", "Period", "Gate Weave Duration In Frames", page, defaults.period, 1,
-                     120, true);
-    define_range_param(desc, "gateWeaveOffset_x", "Translation X", "Horizontal translation Gate Weave Impact", page,
-                       defaults.translate_curve_x.impact, 1);
-    define_range_param(desc, "gateWeaveOffset_y", "Translation Y", "Vertical translation Gate Weave Impact", page,
-                       defaults.translate_curve_y.impact, 1);
-    define_range_param(desc, "gateWeaveRotate", "Rotation", "Rotation Gate Weave Impact", page,
-                       defaults.rotate.impact, 1);
-    define_range_param(desc, "gateWeaveImpact", "Impact", "Total Impact Gate Weave", page, defaults.impact, 1);
-    define_bool_param(desc, "gateWeaveKeepSize", "Auto Zoom", page, defaults.auto_zoom)
-        ->setLabels("Auto Zoom", "Zoom and Keep Source Size", "Zoom and Keep Source Size");
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Gate Weave profile", page);
+    auto* period = define_int_param(desc, "gateWeavePeriod", "Period", "Gate Weave Duration In Frames", page,
+                                    defaults.period, 1, 120, true);
+    auto* offset_x = define_range_param(desc, "gateWeaveOffset_x", "Translation X",
+                                        "Horizontal translation Gate Weave Impact", page,
+                                        defaults.translate_curve_x.impact, 1);
+    auto* offset_y = define_range_param(desc, "gateWeaveOffset_y", "Translation Y",
+                                        "Vertical translation Gate Weave Impact", page,
+                                        defaults.translate_curve_y.impact, 1);
+    auto* rotate = define_range_param(desc, "gateWeaveRotate", "Rotation", "Rotation Gate Weave Impact", page,
+                                      defaults.rotate.impact, 1);
+    auto* impact =
+        define_range_param(desc, "gateWeaveImpact", "Impact", "Total Impact Gate Weave", page, defaults.impact, 1);
+    auto* keep_size = define_bool_param(desc, "gateWeaveKeepSize", "Auto Zoom", page, defaults.auto_zoom);
+    keep_size->setLabels("Auto Zoom", "Zoom and Keep Source Size", "Zoom and Keep Source Size");
     define_bool_param(desc, "gateWeaveEnabled", "Enabled", page,
                         enable_default(feature::gate_weave, defaults.enabled));
+    // What show_preset sets as the instance's defaults.
+    describe_preset_selector<states::GateWeaveProfileList>(*selector, [&](const states::GateWeave& preset) {
+        keep_size->setDefault(preset.auto_zoom);
+        period->setDefault(preset.period);
+        offset_x->setDefault(preset.translate_curve_x.impact.value);
+        offset_y->setDefault(preset.translate_curve_y.impact.value);
+        rotate->setDefault(preset.rotate.impact.value);
+        impact->setDefault(preset.impact.value);
+    });
 }
 
 State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -60,9 +73,10 @@ State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, co
 }
 
 State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
-    if (name != selector_name || !selector_) return state;
+    if (!chosen) return state;
     const auto preset = find_preset<states::GateWeaveProfileList>(preset_choice(selector_),
                                                                   "GateWeave::changed_param", nullptr);
     if (!preset) return state;

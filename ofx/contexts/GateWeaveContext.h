@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
     void define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum context) override;
     State disable(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     /// User edits only: greys the preset-driven parameters unless "Custom" is chosen, and
-    /// choosing a preset copies its values into them.
+    /// choosing a preset copies its values into them (not a change that leaves the selector's
+    /// value).
     State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, double time) override;
 
@@ -48,6 +50,7 @@ private:
     OFX::StrChoiceParam* selector_ = nullptr;
     /// Keep size, period, offsets and rotation: what a preset sets and greys.
     std::vector<OFX::ValueParam*> preset_driven_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

@@ -39,15 +39,17 @@ std::optional<PresetItem<states::GrainProfileList>> grain_preset(const std::stri
 }
 
 /// A choice of two options, not animated.
-void define_two_way_choice(OFX::ImageEffectDescriptor& desc, const std::string& name, const std::string& label,
-                           const std::string& hint, OFX::PageParamDescriptor* page, int value,
-                           const std::pair<const char*, const char*> (&options)[2]) {
+OFX::ChoiceParamDescriptor* define_two_way_choice(OFX::ImageEffectDescriptor& desc, const std::string& name,
+                                                  const std::string& label, const std::string& hint,
+                                                  OFX::PageParamDescriptor* page, int value,
+                                                  const std::pair<const char*, const char*> (&options)[2]) {
     auto* param = define_choice_param(desc, name, label, hint, page);
     param->setDefault(value);
     for (const auto& [option, option_hint] : options) param->appendOption(option, option_hint);
     param->setAnimates(false);
     param->setEnabled(true);
     param->setEvaluateOnChange(true);
+    return param;
 }
 
 int current_index(const OFX::ChoiceParam& param) {
@@ -80,6 +82,7 @@ GrainContext::GrainContext(std::int32_t feature_word1, std::int32_t feature_word
     generator_ = driven(fetch_choice_param(*owner, "grainTypeGenerator"));
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     enable_preset_driven(selector_, preset_driven_);
 }
 
@@ -87,25 +90,38 @@ void GrainContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextE
     const states::Grain& defaults = default_state().grain_options;
     auto* page = define_panel_page(desc, "grainGroup", "Film Grain");
     page->setLabels("Film Grain", "Film Grain Emulation", "Film Grain Emulation");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Film Grain Profile", page);
-    define_range_param(desc, "grainSizeScale", "Size", "Apply Grain Size", page, defaults.scale, 0.01);
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Film Grain Profile", page);
+    auto* size = define_range_param(desc, "grainSizeScale", "Size", "Apply Grain Size", page, defaults.scale, 0.01);
     const auto slider = [&](const std::string& name, const std::string& label, const std::string& hint,
                             const states::Range& range) {
-        define_double_param(desc, name, label, hint, page, range.value, range.min, range.max, 1, true);
+        return define_double_param(desc, name, label, hint, page, range.value, range.min, range.max, 1, true);
     };
-    slider("grainAmount", "Amount", "Apply Total Grain Amount", defaults.amount);
+    auto* amount = slider("grainAmount", "Amount", "Apply Total Grain Amount", defaults.amount);
     // The record runs from fine (min 100) to coarse (max 0); the slider runs upwards.
-    const states::MappedRange& resolution = defaults.resolution_factor;
-    define_double_param(desc, "grainResolutionFactor", "Film Resolution", "Apply Total Film Resolution", page,
-                        resolution.value, resolution.max, resolution.min, 0.1, true);
-    slider("grainShadows", "Shadows", "Apply Grain Shadows Amount", defaults.shadows);
-    slider("grainMidtones", "Midtones", "Apply Grain Midtones Amount", defaults.midtones);
-    slider("grainHighlights", "Highlights", "Apply Grain Highlights Amount", defaults.highlights);
-    slider("grainColorAmount", "Chroma", "Apply Grain Chroma Amount", defaults.color);
-    define_two_way_choice(desc, "grainResolutionType", "Film Type", "Film Type", page, defaults.resolution_type,
-                          {{"Negative", "Negative"}, {"Positive", "Positive"}});
-    define_two_way_choice(desc, "grainTypeGenerator", "Mode", "Generator Mode", page, 0,
-                          {{"Analogue", "Analogue Grain"}, {"Noise", "Noise Grain"}});
+    const states::MappedRange& resolution_range = defaults.resolution_factor;
+    auto* resolution =
+        define_double_param(desc, "grainResolutionFactor", "Film Resolution", "Apply Total Film Resolution", page,
+                            resolution_range.value, resolution_range.max, resolution_range.min, 0.1, true);
+    auto* shadows = slider("grainShadows", "Shadows", "Apply Grain Shadows Amount", defaults.shadows);
+    auto* midtones = slider("grainMidtones", "Midtones", "Apply Grain Midtones Amount", defaults.midtones);
+    auto* highlights = slider("grainHighlights", "Highlights", "Apply Grain Highlights Amount", defaults.highlights);
+    auto* chroma = slider("grainColorAmount", "Chroma", "Apply Grain Chroma Amount", defaults.color);
+    auto* film_type = define_two_way_choice(desc, "grainResolutionType", "Film Type", "Film Type", page,
+                                            defaults.resolution_type, {{"Negative", "Negative"}, {"Positive", "Positive"}});
+    auto* generator = define_two_way_choice(desc, "grainTypeGenerator", "Mode", "Generator Mode", page, 0,
+                                            {{"Analogue", "Analogue Grain"}, {"Noise", "Noise Grain"}});
+    // What show_preset sets as the instance's defaults.
+    describe_preset_selector<states::GrainProfileList>(*selector, [&](const states::Grain& preset) {
+        amount->setDefault(preset.amount.value);
+        resolution->setDefault(preset.resolution_factor.value);
+        size->setDefault(preset.scale.value);
+        shadows->setDefault(preset.shadows.value);
+        midtones->setDefault(preset.midtones.value);
+        highlights->setDefault(preset.highlights.value);
+        chroma->setDefault(preset.color.value);
+        film_type->setDefault(preset.resolution_type);
+        generator->setDefault(preset.type);
+    });
     define_double_param(desc, "grainClusterSize", "Uniformity", "Apply Grain Uniformity Amount", page,
                         defaults.cluster_size, 0.4, 3.0, 0.001, true)
         ->setIsSecret(true);
@@ -127,9 +143,10 @@ State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const 
 }
 
 State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     enable_preset_driven(selector_, preset_driven_);
-    if (name != selector_name || !selector_) return state;
+    if (!chosen) return state;
     const auto preset = grain_preset(preset_choice(selector_), "GrainContext::changed_param", nullptr);
     if (!preset) return state;
     for (OFX::ValueParam* param : preset_driven_) delete_keys(*param);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
     /// Resolution, size, shadows, midtones, highlights, chroma and both choices: what a preset
     /// sets and greys (amount stays the user's).
     std::vector<OFX::ValueParam*> preset_driven_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

@@ -43,6 +43,7 @@ HalationContext::HalationContext(std::int32_t feature_word1, std::int32_t featur
     enabled_ = fetch_bool_param(*owner, enabled_name);
     selector_ = fetch_str_choice_param(*owner, selector_name);
     if (selector_) fill_selector();
+    if (selector_) seen_choice_.note(preset_choice(selector_));
     if (mask_mode_ && enabled_) mask_mode_->setEnabled(bool_param_value(*enabled_));
     enable_preset_driven(selector_, preset_driven_);
 }
@@ -51,27 +52,41 @@ void HalationContext::define_params(OFX::ImageEffectDescriptor& desc, OFX::Conte
     const states::Halation& defaults = default_state().halation_options;
     auto* page = define_panel_page(desc, "halationGroup", "Halation");
     page->setLabels("Halation", "Halation", "Processing Halation From Red Wave Components");
-    define_str_choice_param(desc, selector_name, "Profile", "Choose Halation Profile", page);
-    define_range_param(desc, low_name, "Source Limiter", "Set Source Brightness Limiter", page,
-                       defaults.exposure.low, 1);
-    define_range_param(desc, high_name, "Background Gain", "Set Background Gain Level", page, defaults.exposure.high,
-                       1);
-    define_range_param(desc, "halationEdgeBlending", "Smoothness", "Set Halation Smoothness", page,
-                       defaults.smoothness, 1);
-    define_range_param(desc, "halationDiffusion", "Local Diffusion", "Apply Local Halation Diffusion", page,
-                       defaults.local_diffusion, 1);
-    define_range_param(desc, "halationSaveLights", "Global Diffusion", "Apply Global Halation and Scattering", page,
-                       defaults.global_diffusion, 1);
-    define_range_param(desc, "halationPower", "Amplify", "Apply Halation Amplify", page, defaults.power, 1);
-    define_range_param(desc, "halationHue", "Hue", "Apply Halation Hue", page, defaults.hue, 1);
+    auto* selector = define_str_choice_param(desc, selector_name, "Profile", "Choose Halation Profile", page);
+    auto* low = define_range_param(desc, low_name, "Source Limiter", "Set Source Brightness Limiter", page,
+                                   defaults.exposure.low, 1);
+    auto* high = define_range_param(desc, high_name, "Background Gain", "Set Background Gain Level", page,
+                                    defaults.exposure.high, 1);
+    auto* smoothness = define_range_param(desc, "halationEdgeBlending", "Smoothness", "Set Halation Smoothness", page,
+                                          defaults.smoothness, 1);
+    auto* local_diffusion = define_range_param(desc, "halationDiffusion", "Local Diffusion",
+                                               "Apply Local Halation Diffusion", page, defaults.local_diffusion, 1);
+    auto* global_diffusion =
+        define_range_param(desc, "halationSaveLights", "Global Diffusion", "Apply Global Halation and Scattering", page,
+                           defaults.global_diffusion, 1);
+    auto* power = define_range_param(desc, "halationPower", "Amplify", "Apply Halation Amplify", page, defaults.power, 1);
+    auto* hue = define_range_param(desc, "halationHue", "Hue", "Apply Halation Hue", page, defaults.hue, 1);
     const states::MappedRange& blue = defaults.blue_compensation;
     auto* defringe = define_double_param(desc, "halationDefringe", "Blue Comp.",
                                          "Set Blue Compensation under Halation", page,
                                          hide_blue_compensation_ ? 0.0 : blue.value, blue.min, blue.max, 1, true);
     if (hide_blue_compensation_) defringe->setIsSecret(true);
-    define_range_param(desc, "halationOpacity", "Impact", "Apply Halation Impact", page, defaults.opacity, 1);
+    auto* opacity =
+        define_range_param(desc, "halationOpacity", "Impact", "Apply Halation Impact", page, defaults.opacity, 1);
     define_bool_param(desc, "halationMaskMode", "Mask Mode", page, defaults.mask_view.mode);
     define_bool_param(desc, enabled_name, "Enabled", page, enable_default(feature::halation, defaults.enabled));
+    // What show_preset sets as the instance's defaults; the hidden blue compensation keeps 0.
+    describe_preset_selector<states::HalationProfileList>(*selector, [&](const states::Halation& preset) {
+        high->setDefault(preset.exposure.high.value);
+        low->setDefault(preset.exposure.low.value);
+        local_diffusion->setDefault(preset.local_diffusion.value);
+        power->setDefault(preset.power.value);
+        hue->setDefault(preset.hue.value);
+        opacity->setDefault(preset.opacity.value);
+        global_diffusion->setDefault(preset.global_diffusion.value);
+        if (!hide_blue_compensation_) defringe->setDefault(preset.blue_compensation.value);
+        smoothness->setDefault(preset.smoothness.value);
+    });
 }
 
 State HalationContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
@@ -95,9 +110,10 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
         state.halation_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
+    const bool chosen = name == selector_name && selector_ && seen_choice_.moved(preset_choice(selector_));
     if (args.reason != OFX::eChangeUserEdit || !selector_) return state;
     enable_preset_driven(selector_, preset_driven_);
-    if (name != selector_name) return state;
+    if (!chosen) return state;
     const auto preset =
         find_preset<states::HalationProfileList>(preset_choice(selector_), "Halation::changed_param", nullptr);
     if (!preset) return state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 #include <vector>
 
@@ -57,6 +58,7 @@ private:
     OFX::StrChoiceParam* selector_ = nullptr;
     /// Every slider but amplify: what a preset sets and greys.
     std::vector<OFX::ValueParam*> preset_driven_;
+    SeenChoice seen_choice_;
 };
 
 } // namespace korvell::ofx

@@ -86,6 +86,7 @@ OverscanContext::OverscanContext(std::int32_t feature_word1, std::int32_t featur
     gate_ = fetch_if_present(owner, gate_selector, &OFX::ParamSet::fetchStrChoiceParam);
     if (!gate_) return;
     fill_gate_options();
+    seen_gate_.note(current_string(*gate_));
     shape_ = fetch_if_present(owner, shape_selector, &OFX::ParamSet::fetchStrChoiceParam);
     // A saved project keeps its shape.
     if (shape_) fill_shape_options(current_string(*gate_), true);
@@ -152,10 +153,12 @@ State OverscanContext::disable(State state, const OFX::InstanceChangedArgs&, con
 }
 
 State OverscanContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    const bool gate_moved = name == gate_selector && gate_ && seen_gate_.moved(current_string(*gate_));
     if (args.reason != OFX::eChangeUserEdit) return state;
     if (name == gate_selector && gate_) {
         state.overscan.id = current_string(*gate_);
-        if (shape_) fill_shape_options(state.overscan.id, false);
+        // A gate announced again where the panel saw it (a saved node) keeps its saved shape.
+        if (shape_ && gate_moved) fill_shape_options(state.overscan.id, false);
     } else if (name == shape_selector && shape_) {
         state.overscan.gate_shape_id = current_string(*shape_);
     } else if (name == enable_switch && enabled_) {

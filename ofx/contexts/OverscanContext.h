@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofx/contexts/EffectContext.h"
+#include "ofx/contexts/SeenChoice.h"
 
 namespace OFX {
 class BooleanParam;
@@ -24,9 +25,10 @@ public:
 
     void define_params(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum context) override;
     State disable(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
-    /// User edits only: a new gate goes into the State and refills the shapes (the first one
-    /// chosen), a new shape goes into the State, and the enable switch goes into the State;
-    /// switching it off also empties the process-wide gates cache.
+    /// User edits only: the gate goes into the State and, when it moved from where the panel saw
+    /// it, refills the shapes (the first one chosen); a new shape goes into the State, and the
+    /// enable switch goes into the State; switching it off also empties the process-wide gates
+    /// cache.
     State changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) override;
     State update_state(State state, double time) override;
 
@@ -49,6 +51,7 @@ private:
     OFX::DoubleParam* exposure_ = nullptr;
     OFX::StrChoiceParam* gate_ = nullptr;
     OFX::StrChoiceParam* shape_ = nullptr;
+    SeenChoice seen_gate_;
 };
 
 } // namespace korvell::ofx

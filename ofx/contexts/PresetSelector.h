@@ -4,6 +4,7 @@
 #include "ofx/contexts/PanelParams.h"
 #include "ofx/support/Log.h"
 #include "ofx/support/Param.h"
+#include "ofx/support/ParamDescriptor.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,25 +72,21 @@ void take_preset(Record& record, const Record& preset) {
     record.include = include;
 }
 
-/// Fills the selector anew: "Custom", then every preset that has an id and a name, in the list's
-/// order. The list's default preset, or the first listed one when the default names none of
-/// them, becomes the selector's default, and `set_defaults(record)` gives the panel's sliders
-/// that preset's values as their defaults. A selector without a value takes the default; a
-/// saved value stays. Without a list the selector is left with no options.
-template <class List, class SetDefaults>
-void fill_preset_selector(OFX::StrChoiceParam& selector, const char* where, SetDefaults&& set_defaults) {
-    delete_keys(selector);
-    if (selector.getNOptions() > 0) selector.resetOptions();
-    const auto list = preset_list<List>(where);
-    if (!list) return;
+/// Appends "Custom", then every preset that has an id and a name, in the list's order, to a
+/// selector or its description. The list's default preset, or the first listed one when the
+/// default names none of them, becomes the selector's default, and `set_defaults(record)` gives
+/// the panel's sliders that preset's values as their defaults. Returns the default id; empty
+/// when no preset is listed.
+template <class List, class Selector, class SetDefaults>
+std::string append_preset_options(Selector& selector, const List& list, SetDefaults&& set_defaults) {
     selector.appendOption(custom_preset_id, "Custom");
     const auto listed = [](const PresetItem<List>& preset) { return !preset.id.empty() && !preset.name.empty(); };
-    std::string default_id = list->default_id;
+    std::string default_id = list.default_id;
     // A default that is not among the options would leave the selector on a value it does not offer.
-    if (std::none_of(list->profiles.begin(), list->profiles.end(),
+    if (std::none_of(list.profiles.begin(), list.profiles.end(),
                      [&](const PresetItem<List>& preset) { return listed(preset) && preset.id == default_id; }))
         default_id.clear();
-    for (const auto& preset : list->profiles) {
+    for (const auto& preset : list.profiles) {
         if (!listed(preset)) continue;
         selector.appendOption(preset.id, preset.name);
         if (default_id.empty()) default_id = preset.id;
@@ -98,6 +95,29 @@ void fill_preset_selector(OFX::StrChoiceParam& selector, const char* where, SetD
             set_defaults(preset.profile);
         }
     }
+    return default_id;
+}
+
+/// Offers the presets in the description too, with the same default, and lets `set_defaults`
+/// give the described sliders the default preset's values. A host makes a new instance's values
+/// from the description: one that keeps a choice as an option index would otherwise start the
+/// selector on option 0, "Custom", and every host would start the sliders on the built-in values
+/// rather than the default preset's. Without a list nothing is added and nothing logged (the
+/// instance's fill reports it).
+template <class List, class SetDefaults>
+void describe_preset_selector(OFX::StrChoiceParamDescriptor& selector, SetDefaults&& set_defaults) {
+    if (const auto list = states::get_profile_repository<List>()) append_preset_options(selector, **list, set_defaults);
+}
+
+/// Fills the selector anew with the options of append_preset_options. A selector without a value
+/// takes the default; a saved value stays. Without a list the selector is left with no options.
+template <class List, class SetDefaults>
+void fill_preset_selector(OFX::StrChoiceParam& selector, const char* where, SetDefaults&& set_defaults) {
+    delete_keys(selector);
+    if (selector.getNOptions() > 0) selector.resetOptions();
+    const auto list = preset_list<List>(where);
+    if (!list) return;
+    const std::string default_id = append_preset_options(selector, *list, set_defaults);
     std::string value;
     selector.getValue(value);
     if (value.empty() && !default_id.empty()) selector.setValue(default_id);

@@ -81,7 +81,8 @@ TEST_P(OnEachProfile, StringChoiceWorksByIdInThePlugIn) {
     const step steps[] = {
         {"set:agfa", "profile agfa, 2 options, default custom", "agfa", "profile custom, 2 options, default custom", "0"},
         {"set:kodak", "profile kodak, 2 options, default custom", "kodak", "profile kodak, 2 options, default custom", "1"},
-        {"reset", "profile kodak, 0 options, default custom", "kodak", "profile , 0 options, default custom", "1"},
+        // A 1.4 host returns a choice whose list is emptied to option 0.
+        {"reset", "profile kodak, 0 options, default custom", "kodak", "profile , 0 options, default custom", "0"},
         // The chosen and the default option come back where the new list puts them.
         {"append:kodak:Kodak 2383", "profile kodak, 1 options, default custom", "kodak",
          "profile kodak, 1 options, default custom", "0"},
@@ -113,6 +114,30 @@ TEST_P(OnEachProfile, StringChoiceWorksByIdInThePlugIn) {
     const auto messages = t.host().messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "profile custom");
+}
+
+TEST_P(OnEachProfile, ASavedNodeHasItsValuesAndA14HostAnnouncesThemAsUserEdits) {
+    t.host().clear_messages();
+    OfxStatus status = kOfxStatFailed;
+    auto saved = t.plugin().load_instance(kOfxImageEffectContextFilter,
+                                          {{"gain", "0.25"}, {"count", "3"}, {"profile", is_1_4() ? "1" : "kodak"}},
+                                          &status);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(status, kOfxStatOK);
+    EXPECT_EQ(saved->param_value("gain"), "0.25");
+    EXPECT_EQ(saved->param_value("count"), "3");
+    EXPECT_EQ(saved->param_value("profile"), is_1_4() ? "1" : "kodak");
+    std::vector<std::string> changes;
+    for (const auto& m : t.host().messages())
+        if (m.id == "changedParam") changes.push_back(m.text);
+    // Reason 0 is the user's edit; a 1.5 host leaves the plug-in to read its values when made.
+    const std::vector<std::string> announced{"gain reason 0", "count reason 0", "profile reason 0"};
+    EXPECT_EQ(changes, is_1_4() ? announced : std::vector<std::string>());
+
+    EXPECT_EQ(t.plugin().load_instance(kOfxImageEffectContextFilter, {{"nosuch", "1"}}, &status), nullptr);
+    EXPECT_EQ(status, kOfxStatErrUnknown);
+    EXPECT_EQ(t.plugin().load_instance(kOfxImageEffectContextFilter, {{"count", "many"}}, &status), nullptr);
+    EXPECT_EQ(status, kOfxStatErrValue);
 }
 
 TEST_P(OnEachProfile, CleanRunWritesNoErrorLine) {

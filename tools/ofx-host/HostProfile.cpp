@@ -57,6 +57,12 @@ bool defines_param_type(HostProfile profile, const std::string& type) {
 
 bool offers_opencl_images(HostProfile profile) { return profile != HostProfile::openfx_1_4; }
 
+bool resets_choice_with_options(HostProfile profile) { return profile == HostProfile::openfx_1_4; }
+
+const char* restored_change_reason(HostProfile profile) {
+    return profile == HostProfile::openfx_1_4 ? kOfxChangeUserEdited : nullptr;
+}
+
 OfxStatus message_reply(HostProfile profile, const std::string& type) {
     if (profile == HostProfile::openfx_1_4 && (type == kOfxMessageLog || type == kOfxMessageWarning))
         return kOfxStatReplyDefault;

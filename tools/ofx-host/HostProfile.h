@@ -16,7 +16,11 @@ enum class HostProfile {
     /// A host of OpenFX 1.4, as widely used open-source hosts are: it does not know the 1.5
     /// properties (every call naming one answers kOfxStatErrUnknown), defines no string-choice
     /// parameters, hands over no OpenCL images and answers log and warning messages with
-    /// kOfxStatReplyDefault.
+    /// kOfxStatReplyDefault. A choice is an index into its option list: a new instance starts at
+    /// the index the description made the default, and when the plug-in empties an instance's
+    /// option list the value goes back to 0, the one index every list has. When it loads a saved
+    /// node it sends an instance-changed action for every restored parameter, reason
+    /// kOfxChangeUserEdited, after the create-instance action.
     openfx_1_4,
 };
 
@@ -32,6 +36,12 @@ const std::set<std::string>& unknown_properties(HostProfile profile);
 bool defines_param_type(HostProfile profile, const std::string& type);
 /// Whether the host can hand images over as OpenCL buffers.
 bool offers_opencl_images(HostProfile profile);
+/// Whether emptying a choice instance's option list returns its value to option 0.
+bool resets_choice_with_options(HostProfile profile);
+/// The reason of the instance-changed action sent for each parameter of a saved node once the
+/// instance is made; null when the host sends none (the plug-in reads its restored values when
+/// it is created).
+const char* restored_change_reason(HostProfile profile);
 /// The status a message of that type ("OfxMessageLog") is answered with.
 OfxStatus message_reply(HostProfile profile, const std::string& type);
 

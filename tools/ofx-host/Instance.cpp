@@ -140,8 +140,18 @@ Instance::Instance(Plugin& plugin, Effect& descriptor, const std::string& contex
         effect_->clips[name] = instance_clip(*effect_, *descriptor.clips.at(name));
         effect_->clip_order.push_back(name);
     }
+    const bool choice_resets = resets_choice_with_options(plugin.host().options().profile);
     for (const auto& name : descriptor.params.order) {
-        effect_->params.params[name] = instance_param(*descriptor.params.find(name));
+        auto param = instance_param(*descriptor.params.find(name));
+        if (choice_resets && param->type == kOfxParamTypeChoice) {
+            // An index past the end of the list the plug-in empties cannot stay.
+            param->props->on_plugin_reset([choice = param.get()](const std::string& property) {
+                if (property != kOfxParamPropChoiceOption) return;
+                std::lock_guard lock(choice->mutex);
+                choice->numbers = {0};
+            });
+        }
+        effect_->params.params[name] = std::move(param);
         effect_->params.order.push_back(name);
     }
 }
@@ -184,31 +194,34 @@ void Instance::set_source(std::function<Frame(double)> source, int width, int he
 }
 
 OfxStatus Instance::set_param(const std::string& name, const std::string& value) {
+    if (const OfxStatus status = restore_param(name, value); status != kOfxStatOK) return status;
+    return instance_changed(name, kOfxTypeParameter, kOfxChangeUserEdited);
+}
+
+OfxStatus Instance::restore_param(const std::string& name, const std::string& value) {
     Param* param = effect_->params.find(name);
     if (!param) return kOfxStatErrUnknown;
-    {
-        std::lock_guard lock(param->mutex);
-        try {
-            if (param->type == kOfxParamTypeBoolean) {
-                param->numbers = {value == "true" || value == "1" || value == "on" ? 1.0 : 0.0};
-            } else if (is_int_like(param->type)) {
-                param->numbers = {static_cast<double>(std::stoi(value))};
-            } else if (param->type == kOfxParamTypeDouble) {
-                param->numbers = {std::stod(value)};
-            } else if (param->type == kOfxParamTypeDouble2D) {
-                const auto comma = value.find(',');
-                if (comma == std::string::npos) return kOfxStatErrValue;
-                param->numbers = {std::stod(value.substr(0, comma)), std::stod(value.substr(comma + 1))};
-            } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
-                param->text = value;
-            } else if (param->type != kOfxParamTypePushButton) {
-                return kOfxStatErrUnsupported;
-            }
-        } catch (const std::exception&) {
-            return kOfxStatErrValue;
+    std::lock_guard lock(param->mutex);
+    try {
+        if (param->type == kOfxParamTypeBoolean) {
+            param->numbers = {value == "true" || value == "1" || value == "on" ? 1.0 : 0.0};
+        } else if (is_int_like(param->type)) {
+            param->numbers = {static_cast<double>(std::stoi(value))};
+        } else if (param->type == kOfxParamTypeDouble) {
+            param->numbers = {std::stod(value)};
+        } else if (param->type == kOfxParamTypeDouble2D) {
+            const auto comma = value.find(',');
+            if (comma == std::string::npos) return kOfxStatErrValue;
+            param->numbers = {std::stod(value.substr(0, comma)), std::stod(value.substr(comma + 1))};
+        } else if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
+            param->text = value;
+        } else if (param->type != kOfxParamTypePushButton) {
+            return kOfxStatErrUnsupported;
         }
+    } catch (const std::exception&) {
+        return kOfxStatErrValue;
     }
-    return instance_changed(name, kOfxTypeParameter, kOfxChangeUserEdited);
+    return kOfxStatOK;
 }
 
 std::string Instance::param_value(const std::string& name) const {

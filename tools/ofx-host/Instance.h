@@ -74,6 +74,9 @@ public:
     /// Sets a parameter as the user would and sends the instance-changed actions. `value` is
     /// parsed by the parameter's type: "3", "0.5", "0.1,0.2", "true", or the string / option id.
     OfxStatus set_param(const std::string& name, const std::string& value);
+    /// Sets a parameter's value in the same forms without telling the plug-in, as a host restores
+    /// a saved node before it creates the instance (Plugin::load_instance).
+    OfxStatus restore_param(const std::string& name, const std::string& value);
     /// The current value as text in the same form.
     std::string param_value(const std::string& name) const;
     /// Begin-changed, changed and end-changed for one parameter or clip; the changed status.

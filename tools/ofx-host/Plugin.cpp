@@ -125,4 +125,24 @@ std::unique_ptr<Instance> Plugin::create_instance(const std::string& context, Of
     return instance;
 }
 
+std::unique_ptr<Instance> Plugin::load_instance(const std::string& context,
+                                                const std::vector<std::pair<std::string, std::string>>& saved,
+                                                OfxStatus* status) {
+    const auto fail = [status](OfxStatus failed) -> std::unique_ptr<Instance> {
+        if (status) *status = failed;
+        return nullptr;
+    };
+    Effect* descriptor = context_descriptor(context);
+    if (!descriptor) return fail(kOfxStatErrValue);
+    auto instance = std::make_unique<Instance>(*this, *descriptor, context);
+    for (const auto& [name, value] : saved)
+        if (const OfxStatus restored = instance->restore_param(name, value); restored != kOfxStatOK)
+            return fail(restored);
+    if (const OfxStatus created = instance->create(); created != kOfxStatOK) return fail(created);
+    if (const char* reason = restored_change_reason(host_.options().profile))
+        for (const auto& [name, value] : saved) instance->instance_changed(name, kOfxTypeParameter, reason);
+    if (status) *status = kOfxStatOK;
+    return instance;
+}
+
 } // namespace korvell::ofx::host

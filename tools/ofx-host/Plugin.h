@@ -66,6 +66,14 @@ public:
 
     /// A new instance in a described context; null with the status when creation failed.
     std::unique_ptr<Instance> create_instance(const std::string& context, OfxStatus* status = nullptr);
+    /// The instance of a saved node: every (name, value) of `saved`, in the forms of
+    /// Instance::set_param, is the parameter's value when the create-instance action comes, as
+    /// hosts restore saved projects. A host whose profile announces restored values then sends one
+    /// instance-changed action per saved parameter, in order (restored_change_reason). Null with
+    /// the status when a value or the creation failed.
+    std::unique_ptr<Instance> load_instance(const std::string& context,
+                                            const std::vector<std::pair<std::string, std::string>>& saved,
+                                            OfxStatus* status = nullptr);
 
 private:
     Host& host_;

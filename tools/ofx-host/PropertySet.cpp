@@ -154,24 +154,28 @@ OfxStatus PropertySet::get_dimension(const std::string& name, int& count) const 
 
 OfxStatus PropertySet::reset(const std::string& name, bool from_plugin) {
     if (const OfxStatus forced = fault(name)) return forced;
-    std::unique_lock lock(mutex_);
-    Property* property = find(name);
-    if (!property) return kOfxStatErrUnknown;
-    if (from_plugin && property->def.read_only) return kOfxStatErrUnsupported;
-    // A reset returns to the schema's default; lists without a default become empty.
-    property->def.ints.clear();
-    property->def.doubles.clear();
-    property->def.strings.clear();
-    property->def.pointers.clear();
-    if (property->def.dimension > 0) {
-        const auto n = static_cast<std::size_t>(property->def.dimension);
-        switch (property->def.type) {
-        case PropertyType::Int: property->def.ints.resize(n); break;
-        case PropertyType::Double: property->def.doubles.resize(n); break;
-        case PropertyType::String: property->def.strings.resize(n); break;
-        case PropertyType::Pointer: property->def.pointers.resize(n); break;
+    {
+        std::unique_lock lock(mutex_);
+        Property* property = find(name);
+        if (!property) return kOfxStatErrUnknown;
+        if (from_plugin && property->def.read_only) return kOfxStatErrUnsupported;
+        // A reset returns to the schema's default; lists without a default become empty.
+        property->def.ints.clear();
+        property->def.doubles.clear();
+        property->def.strings.clear();
+        property->def.pointers.clear();
+        if (property->def.dimension > 0) {
+            const auto n = static_cast<std::size_t>(property->def.dimension);
+            switch (property->def.type) {
+            case PropertyType::Int: property->def.ints.resize(n); break;
+            case PropertyType::Double: property->def.doubles.resize(n); break;
+            case PropertyType::String: property->def.strings.resize(n); break;
+            case PropertyType::Pointer: property->def.pointers.resize(n); break;
+            }
         }
     }
+    // Outside the lock: the host's reaction may read this set.
+    if (from_plugin && on_plugin_reset_) on_plugin_reset_(name);
     return kOfxStatOK;
 }
 

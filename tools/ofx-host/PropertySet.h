@@ -2,6 +2,7 @@
 
 #include "ofx/api/OfxCore.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -47,6 +48,11 @@ public:
     /// Removes a property, as a host that does not know it.
     void remove(const std::string& name);
     bool has(const std::string& name) const;
+    /// Called with the property's name after each reset a plug-in makes in this set, as the host
+    /// reacts to it. Set before the plug-in sees the set.
+    void on_plugin_reset(std::function<void(const std::string& name)> reaction) {
+        on_plugin_reset_ = std::move(reaction);
+    }
 
     // Plug-in side (the property suite), plus `from_plugin` checks of read-only properties.
     OfxStatus set_int(const std::string& name, int index, int value, bool from_plugin = false);
@@ -93,6 +99,7 @@ private:
     std::string kind_;
     mutable std::shared_mutex mutex_;
     std::map<std::string, Property> properties_;
+    std::function<void(const std::string&)> on_plugin_reset_;
 };
 
 } // namespace korvell::ofx::host

@@ -34,7 +34,10 @@ protected:
     states::Bloom preset;
 };
 
-TEST_F(BloomPanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(BloomPanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "bloomGroup"),
               (std::vector<std::string>{"bloomProfileSelector", "bloomHighlightsThreshold", "bloomFalloff",
                                         "bloomDetails", "bloomDiffusionDepth", "bloomAmplifyBrightness",

@@ -34,7 +34,10 @@ protected:
     states::FilmBreath preset;
 };
 
-TEST_F(FilmBreathPanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(FilmBreathPanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "filmBreath"),
               (std::vector<std::string>{"filmBreathProfileSelector", "filmBreathPeriod", "filmBreathExposure",
                                         "filmBreathContrast", "filmBreathColor", "filmBreathImpact",

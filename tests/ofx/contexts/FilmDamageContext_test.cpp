@@ -71,7 +71,10 @@ protected:
     State preset_state;
 };
 
-TEST_F(FilmDamagePanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(FilmDamagePanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     std::vector<std::string> children{"filmDamageGlobalPresetSelector"};
     std::vector<DescribedParam> params{{"filmDamageGlobalPresetSelector", kOfxParamTypeStrChoice, "Profile", "Profile",
                                         "Profile", "Choose Film Damage Profile"}};
@@ -98,7 +101,6 @@ TEST_F(FilmDamagePanel, Page) {
     for (const char* global : {"amountImpactDamageGroup", "filmDamageGlobalPeriod", "filmDamageGlobalOpacity",
                                "filmDamageGlobalChromaticity", "filmDamageAmountJitter", "filmDamageEnabled"})
         children.push_back(global);
-    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "filmDamageGroup"), children);
     EXPECT_EQ(children.size(), 22u);
     EXPECT_EQ(described(t, "filmDamageGroup").string_value(kOfxPropLabel), "Film Damage");
@@ -160,6 +162,8 @@ TEST_F(FilmDamagePanel, APresetGivesThePerTypeValuesAndTheGlobalSlidersApplyOnTo
 TEST_F(FilmDamagePanel, ChoosingAPresetFillsTheSlidersOfTheTypesItKnows) {
     ASSERT_EQ(instance->set_param("filmDamageGlobalPresetSelector", "custom"), kOfxStatReplyDefault);
     ASSERT_EQ(instance->set_param("filmDamageGroupHairs_amount", "7"), kOfxStatReplyDefault);
+    // On, where the preset has dust off (and a new instance starts with the preset's values).
+    ASSERT_EQ(instance->set_param("filmDamageGroupDust_enabled", "true"), kOfxStatReplyDefault);
     ASSERT_EQ(instance->set_param("filmDamageGlobalPresetSelector", "worn"), kOfxStatReplyDefault);
     EXPECT_EQ(instance->param_value("filmDamageGroupDust_amount"), "30");
     EXPECT_EQ(instance->param_value("filmDamageGroupDust_scale"), "70");

@@ -41,7 +41,10 @@ protected:
     states::GateWeave preset;
 };
 
-TEST_F(GateWeavePanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(GateWeavePanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "gateWeave"),
               (std::vector<std::string>{"gateWeaveProfileSelector", "gateWeavePeriod", "gateWeaveOffset_x",
                                         "gateWeaveOffset_y", "gateWeaveRotate", "gateWeaveImpact", "gateWeaveKeepSize",

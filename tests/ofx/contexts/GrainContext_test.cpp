@@ -37,7 +37,10 @@ protected:
     states::Grain preset;
 };
 
-TEST_F(GrainPanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(GrainPanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "grainGroup"),
               (std::vector<std::string>{"grainProfileSelector", "grainSizeScale", "grainAmount",
                                         "grainResolutionFactor", "grainShadows", "grainMidtones", "grainHighlights",

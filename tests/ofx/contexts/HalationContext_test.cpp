@@ -40,7 +40,10 @@ protected:
     const states::Halation preset = halation_preset();
 };
 
-TEST_F(HalationPanel, Page) {
+// Without a preset file: with one, the default preset gives the sliders it drives their defaults.
+TEST(HalationPanelPage, BuiltInDefaults) {
+    PluginHost t{KORVELL_ALL_PANELS_MODULE, all_panels_bundle};
+    ASSERT_TRUE(t.describe());
     EXPECT_EQ(page_children(t, "halationGroup"),
               (std::vector<std::string>{"halationProfileSelector", "halationExposureThresholdLow",
                                         "halationExposureThresholdHigh", "halationEdgeBlending", "halationDiffusion",

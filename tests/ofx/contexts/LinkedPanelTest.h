@@ -68,40 +68,22 @@ inline std::vector<std::string> page_children(const ofx::host::ParamSet& params,
     return param ? param->props->strings(kOfxParamPropPageChild) : std::vector<std::string>{};
 }
 
-/// Sets a parameter of an instance that has not been created yet, as a host restores a saved
-/// project: "true"/"false" for switches, "a" or "a,b" for numbers, the text itself for strings
-/// and string choices. False when there is no such parameter.
-inline bool restore_param(ofx::host::Instance& instance, const std::string& name, const std::string& value) {
-    ofx::host::Param* param = instance.effect().params.find(name);
-    if (!param) return false;
-    if (param->type == kOfxParamTypeString || param->type == kOfxParamTypeStrChoice) {
-        param->text = value;
-    } else if (param->type == kOfxParamTypeBoolean) {
-        param->numbers = {value == "true" ? 1.0 : 0.0};
-    } else {
-        std::vector<double> numbers;
-        std::istringstream in(value);
-        for (std::string part; std::getline(in, part, ',');) numbers.push_back(std::stod(part));
-        param->numbers = numbers;
-    }
-    return true;
-}
-
-/// An instance created with `values` already in place (a saved project); null when a name is
-/// unknown or the create-instance action fails.
+/// An instance of a saved project, made as the host's profile loads a saved node: `values`
+/// ("true"/"false" for switches, "a" or "a,b" for numbers, the text itself for strings and string
+/// choices) are in place when the create-instance action comes, and a host of the OpenFX 1.4
+/// profile then announces each as the user's edit. Null when a value is refused or the
+/// create-instance action fails.
 inline std::unique_ptr<ofx::host::Instance> restored_instance(
     PluginHost& t, const std::vector<std::pair<std::string, std::string>>& values,
     const ofx::host::Frame& source = position_frame(16, 8),
     const std::string& context = kOfxImageEffectContextFilter) {
     if (!t.plugin().context_descriptor(context) && !t.describe(context)) return nullptr;
-    auto instance = std::make_unique<ofx::host::Instance>(t.plugin(), *t.plugin().context_descriptor(context), context);
-    for (const auto& [name, value] : values) {
-        if (!restore_param(*instance, name, value)) {
-            ADD_FAILURE() << "no parameter " << name;
-            return nullptr;
-        }
+    OfxStatus status = kOfxStatOK;
+    auto instance = t.plugin().load_instance(context, values, &status);
+    if (!instance) {
+        if (status == kOfxStatErrUnknown || status == kOfxStatErrValue) ADD_FAILURE() << "a saved value was refused";
+        return nullptr;
     }
-    if (instance->create() != kOfxStatOK) return nullptr;
     instance->set_source(source);
     return instance;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace korvell::test {
@@ -364,6 +365,53 @@ TEST(OverscanOn14Host, SavedIndicesSurviveInstanceCreation) {
     auto fresh = restored_instance(t, {});
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(PluginHost::interaction(*fresh).current_render_state().overscan.id, default_gate_id);
+}
+
+/// A saved node as hosts load it: gate and shape are set before the instance is made, and a host
+/// of OpenFX 1.4 then announces each as the user's edit, in the order it saved them. The gate's
+/// announcement leaves it where the panel saw it and must not set the saved shape back to the
+/// gate's first; a gate the user then picks still does.
+TEST(OverscanSavedNode, KeepsItsGateAndShapeOnEachHost) {
+    const auto gates = catalogue();
+    const OverscanBundleDefinition& gate = other_gate();
+    ASSERT_GE(gate.shapes.size(), 3u);
+    const auto gate_index = std::find_if(gates.begin(), gates.end(), [&](const auto& g) { return g->id == gate.id; }) -
+                            gates.begin();
+    const auto default_index =
+        std::find_if(gates.begin(), gates.end(), [](const auto& g) { return g->id == default_gate_id; }) -
+        gates.begin();
+    const auto academy = gate_repo_instance().get_by_id(default_gate_id);
+    ASSERT_NE(academy, nullptr);
+    for (const auto profile : {ofx::host::HostProfile::openfx_1_5, ofx::host::HostProfile::openfx_1_4}) {
+        ofx::host::HostOptions options;
+        options.profile = profile;
+        PluginHost t{KORVELL_PLUGIN_MODULE, module_name, options};
+        // The values as the host keeps them: ids, or option indices on a host of plain choices.
+        const bool indices = profile == ofx::host::HostProfile::openfx_1_4;
+        const std::string saved_gate = indices ? std::to_string(gate_index) : gate.id;
+        const std::string saved_shape = indices ? "2" : gate.shapes[2].state.id;
+        const std::string picked_gate = indices ? std::to_string(default_index) : std::string(default_gate_id);
+        for (const bool gate_first : {true, false}) {
+            SCOPED_TRACE(testing::Message() << ofx::host::host_profile_name(profile)
+                                            << (gate_first ? ", gate saved first" : ", shape saved first"));
+            std::vector<std::pair<std::string, std::string>> saved{{gate_selector, saved_gate},
+                                                                   {shape_selector, saved_shape}};
+            if (!gate_first) std::swap(saved[0], saved[1]);
+            auto instance = restored_instance(t, saved);
+            ASSERT_NE(instance, nullptr);
+            auto& plugin = PluginHost::interaction(*instance);
+            EXPECT_EQ(instance->param_value(shape_selector), saved_shape);
+            EXPECT_EQ(plugin.working_state().overscan.gate_shape_id, gate.shapes[2].state.id);
+            const states::Overscan state = plugin.current_render_state().overscan;
+            EXPECT_EQ(state.id, gate.id);
+            EXPECT_EQ(state.gate_shape_id, gate.shapes[2].state.id);
+
+            ASSERT_EQ(instance->set_param(gate_selector, picked_gate), kOfxStatReplyDefault);
+            EXPECT_EQ(plugin.working_state().overscan.id, default_gate_id);
+            EXPECT_EQ(instance->param_value(shape_selector), indices ? "0" : academy->shapes.front().state.id)
+                << "a picked gate starts at its first shape";
+        }
+    }
 }
 
 TEST(OverscanOnAHostWithoutKeyDeletion, InstanceIsMade) {

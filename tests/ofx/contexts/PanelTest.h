@@ -554,7 +554,7 @@ inline void expect_described(PluginHost& t, const DescribedParam& d) {
     } else if (type == kOfxParamTypeStrChoice) {
         EXPECT_EQ(p.int_value(kOfxParamPropAnimates), 0);
         EXPECT_EQ(p.string_value(kOfxParamPropScriptName), d.name);
-        EXPECT_TRUE(p.strings(kOfxParamPropChoiceOption).empty()) << "options come with each instance";
+        EXPECT_TRUE(p.strings(kOfxParamPropChoiceOption).empty()) << "no preset file: nothing to offer";
     }
 }
 

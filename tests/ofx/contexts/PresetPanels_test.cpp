@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace korvell::test {
 namespace {
@@ -38,11 +43,25 @@ struct PresetPanel {
     /// A slider and the State field it drives.
     Number probe;
     std::function<float(const State&)> probe_field;
+    /// The slider a preset sets that stays live under it, a value no preset gives it, and the
+    /// State field it drives on top of the preset.
+    Number live_slider;
+    std::function<float(const State&)> live_field;
     const char* missing_list_log;
     const char* unknown_id_log;
 };
 
 void PrintTo(const PresetPanel& panel, std::ostream* out) { *out << panel.name; }
+
+} // namespace
+} // namespace korvell::test
+
+namespace korvell::ofx::host {
+inline void PrintTo(HostProfile profile, std::ostream* out) { *out << host_profile_name(profile); }
+} // namespace korvell::ofx::host
+
+namespace korvell::test {
+namespace {
 
 // Preset files -----------------------------------------------------------------------------------
 
@@ -151,6 +170,8 @@ const PresetPanel film_breath{
      {"filmBreathImpact", 44}},
     {"filmBreathExposure", 37},
     [](const State& s) { return s.film_breath.exposure.impact.value; },
+    {"filmBreathImpact", 23},
+    [](const State& s) { return s.film_breath.impact.value; },
     "FilmBreath::selector: No profile repo found: Korvell error: Could not find profile repository: film",
     "FilmBreath::update_state: No profile found with id: gone",
 };
@@ -170,6 +191,8 @@ const PresetPanel gate_weave{
      {"gateWeaveRotate", 14}, {"gateWeaveImpact", 55}},
     {"gateWeaveOffset_x", 37},
     [](const State& s) { return s.gate_weave.translate_curve_x.impact.value; },
+    {"gateWeaveImpact", 23},
+    [](const State& s) { return s.gate_weave.impact.value; },
     "GateWeave::selector: No profile repo found: Korvell error: Could not find profile repository: film",
     "GateWeave::update_state: No profile found with id: gone",
 };
@@ -205,6 +228,8 @@ const PresetPanel film_damage{
      {"filmDamageGlobalOpacity", 70}},
     {"filmDamageGroupDust_scale", 37},
     [](const State& s) { return s.film_damage.get_damage_types().front().scale.value; },
+    {"amountImpactDamageGroup", 23},
+    [](const State& s) { return s.film_damage.total_amount.value; },
     "FilmDamage::selector: No profile repo found: Korvell error: Could not find profile repository: dirt",
     "FilmDamageContext::update_state: No profile found with id: gone",
 };
@@ -228,6 +253,8 @@ const PresetPanel bloom_panel{
     bloom_b,
     {"bloomFalloff", 37},
     [](const State& s) { return s.bloom_options.falloff.value; },
+    {"bloomAmplifyBrightness", 23},
+    [](const State& s) { return s.bloom_options.bloom.brightness_amplify.value; },
     "Bloom::selector: No profile repo found: Korvell error: Could not find profile repository: film",
     "Bloom::update_state: No profile found with id: gone",
 };
@@ -252,6 +279,8 @@ const PresetPanel halation_panel{
     halation_b,
     {"halationHue", 37},
     [](const State& s) { return s.halation_options.hue.value; },
+    {"halationPower", 23},
+    [](const State& s) { return s.halation_options.power.value; },
     "Halation::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
     "Halation::update_state: No profile found with id: gone",
 };
@@ -276,6 +305,8 @@ const PresetPanel grain_panel{
     grain_b,
     {"grainShadows", 37},
     [](const State& s) { return s.grain_options.shadows.value; },
+    {"grainAmount", 23},
+    [](const State& s) { return s.grain_options.amount.value; },
     "Grain::update_selectors: No profile repo found: Korvell error: Could not find profile repository: film",
     "FilmGrain::update_state: No profile found with id: gone",
 };
@@ -401,9 +432,9 @@ TEST_P(PresetPanels, OnAnOpenFx14HostPresetsAreChosenByIndex) {
     panel().write(host(options), "a", false);
     ASSERT_TRUE(make_instance());
     EXPECT_EQ(instance_param(*instance, panel().selector).type, kOfxParamTypeChoice);
-    // Such a host keeps only an index, and a new instance's 0 cannot be told from a saved choice
-    // of "Custom": it starts on "Custom" (the sliders apply), with the list's default as default.
-    EXPECT_EQ(instance->param_value(panel().selector), "0");
+    // Such a host keeps only an index: a new instance starts where the description put it, on the
+    // list's default.
+    EXPECT_EQ(instance->param_value(panel().selector), "1");
     EXPECT_EQ(instance_param(*instance, panel().selector).props->int_value(kOfxParamPropDefault), 1);
     EXPECT_EQ(option_labels(*instance, panel().selector),
               (std::vector<std::string>{"Custom", "Preset A", "Preset B"}));
@@ -426,6 +457,130 @@ TEST_P(PresetPanels, OnAHostThatCannotDeleteKeysPresetsStillApply) {
 INSTANTIATE_TEST_SUITE_P(, PresetPanels, ::testing::Values(film_breath, gate_weave, film_damage, bloom_panel,
                                                                      halation_panel, grain_panel),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// A panel with preset "b" the default of its preset file, on a host of either profile.
+class PresetPanelsOnEachHost : public ::testing::TestWithParam<std::tuple<PresetPanel, ofx::host::HostProfile>> {
+protected:
+    const PresetPanel& panel() const { return std::get<0>(GetParam()); }
+    bool integer_choices() const { return std::get<1>(GetParam()) == ofx::host::HostProfile::openfx_1_4; }
+
+    void SetUp() override {
+        ofx::host::HostOptions options;
+        options.profile = std::get<1>(GetParam());
+        host_.emplace(KORVELL_ALL_PANELS_MODULE, all_panels_bundle, std::move(options));
+        panel().write(*host_, "b", false);
+        ASSERT_TRUE(host_->describe());
+    }
+    void TearDown() override { instance.reset(); }
+
+    /// The selector value as the host holds it: the id, or on a host of integer choices the
+    /// option's index ("unnamed" is not offered).
+    std::string held(const std::string& id) const {
+        if (!integer_choices()) return id;
+        const std::vector<std::string> offered{"custom", "a", "b"};
+        return std::to_string(std::find(offered.begin(), offered.end(), id) - offered.begin());
+    }
+    /// The value preset "b" gives a parameter when chosen, and as the default.
+    double b_value(const std::string& name) const { return find(panel().b_values, name); }
+    double b_default(const std::string& name) const { return find(panel().b_defaults, name); }
+    ofx::Interaction& plugin() { return PluginHost::interaction(*instance); }
+
+    std::optional<PluginHost> host_;
+    std::unique_ptr<ofx::host::Instance> instance;
+
+private:
+    static double find(const std::vector<Number>& numbers, const std::string& name) {
+        for (const auto& number : numbers)
+            if (number.name == name) return number.value;
+        throw std::runtime_error("preset b does not set " + name);
+    }
+};
+
+TEST_P(PresetPanelsOnEachHost, ANewInstanceHoldsTheDefaultPresetAndShowsItsValues) {
+    instance = host_->instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->param_value(panel().selector), held("b"));
+    for (const auto& [name, value] : panel().b_defaults) EXPECT_DOUBLE_EQ(number_value(*instance, name), value) << name;
+    for (const auto& name : panel().driven) EXPECT_FALSE(param_enabled(*instance, name)) << name;
+    const State state = state_at(plugin(), 0);
+    EXPECT_FLOAT_EQ(panel().probe_field(state), static_cast<float>(b_value(panel().probe.name)));
+    EXPECT_FLOAT_EQ(panel().live_field(state), static_cast<float>(b_default(panel().live_slider.name)))
+        << "the live slider applies from its start";
+}
+
+TEST_P(PresetPanelsOnEachHost, TheUsersSliderEditsApply) {
+    instance = host_->instance(position_frame(16, 8));
+    ASSERT_NE(instance, nullptr);
+    // Under the preset, the live slider applies on top of it and the preset stays.
+    ASSERT_EQ(instance->set_param(panel().live_slider.name, std::to_string(panel().live_slider.value)), kOfxStatReplyDefault);
+    EXPECT_EQ(instance->param_value(panel().selector), held("b"));
+    State state = state_at(plugin(), 1);
+    EXPECT_FLOAT_EQ(panel().live_field(state), static_cast<float>(panel().live_slider.value));
+    EXPECT_FLOAT_EQ(panel().probe_field(state), static_cast<float>(b_value(panel().probe.name)));
+    // Under "Custom", the sliders the preset greyed apply.
+    ASSERT_EQ(instance->set_param(panel().selector, held("custom")), kOfxStatReplyDefault);
+    for (const auto& name : panel().driven) EXPECT_TRUE(param_enabled(*instance, name)) << name;
+    ASSERT_EQ(instance->set_param(panel().probe.name, std::to_string(panel().probe.value)), kOfxStatReplyDefault);
+    state = state_at(plugin(), 2);
+    EXPECT_FLOAT_EQ(panel().probe_field(state), static_cast<float>(panel().probe.value));
+    EXPECT_FLOAT_EQ(panel().live_field(state), static_cast<float>(panel().live_slider.value));
+}
+
+/// A saved node as hosts restore it: the values are set before the instance is created, and a
+/// host of integer choices then sends a user's-edit change for each of them.
+TEST_P(PresetPanelsOnEachHost, ASavedNodeKeepsItsValues) {
+    struct row {
+        const char* name;
+        const char* choice;
+        /// The slider value the project saved over the sliders the choice left.
+        Number moved;
+        /// The live slider as the project saved it.
+        double live;
+    };
+    const row rows[] = {
+        {"preset b, the live slider moved after it was chosen", "b", panel().live_slider, panel().live_slider.value},
+        {"preset a, not the default, over what b left", "a", panel().live_slider, panel().live_slider.value},
+        {"custom, a slider moved", "custom", panel().probe, b_value(panel().live_slider.name)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // What the project saved: the choice, preset b's values in the sliders (as choosing it left
+        // them), and one slider moved since.
+        std::vector<std::pair<std::string, std::string>> saved{{panel().selector, held(r.choice)}};
+        for (const auto& [name, value] : panel().b_values)
+            saved.emplace_back(name, (std::ostringstream() << (name == r.moved.name ? r.moved.value : value)).str());
+        instance.reset();
+        OfxStatus status = kOfxStatFailed;
+        instance = host_->plugin().load_instance(kOfxImageEffectContextFilter, saved, &status);
+        ASSERT_NE(instance, nullptr) << status;
+        instance->set_source(position_frame(16, 8));
+
+        EXPECT_EQ(instance->param_value(panel().selector), held(r.choice));
+        for (const auto& [name, value] : saved) {
+            if (name != panel().selector) {
+                EXPECT_DOUBLE_EQ(number_value(*instance, name), std::stod(value)) << name;
+            }
+        }
+        const State state = state_at(plugin(), 0);
+        EXPECT_FLOAT_EQ(panel().live_field(state), static_cast<float>(r.live));
+        if (std::string(r.choice) == "custom") {
+            EXPECT_FLOAT_EQ(panel().probe_field(state), static_cast<float>(panel().probe.value));
+        }
+        for (const auto& name : panel().driven)
+            EXPECT_EQ(param_enabled(*instance, name), std::string(r.choice) == "custom") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PresetPanelsOnEachHost,
+                         ::testing::Combine(::testing::Values(film_breath, gate_weave, film_damage, bloom_panel,
+                                                              halation_panel, grain_panel),
+                                            ::testing::Values(ofx::host::HostProfile::openfx_1_5,
+                                                              ofx::host::HostProfile::openfx_1_4)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    (std::get<1>(info.param) == ofx::host::HostProfile::openfx_1_4 ? "OpenFx14"
+                                                                                                   : "OpenFx15");
+                         });
 
 /// Without a preset file, a selector that still names a preset (as a saved project brings it back):
 /// choosing it again logs and moves no slider, and every frame logs and keeps the record but for

@@ -106,5 +106,32 @@ TEST(InstanceOn14Host, QualityByOptionIndex) {
     EXPECT_TRUE(plugin.working_state().input.precision_half);
 }
 
+/// The bundle's own presets: a new instance starts every preset selector of this build on the
+/// preset named "Default", on a host of string choices and on one that keeps an option index.
+TEST(InstanceOnEachHost, PresetSelectorsStartOnTheDefaultPreset) {
+    for (const auto profile : {ofx::host::HostProfile::openfx_1_5, ofx::host::HostProfile::openfx_1_4}) {
+        SCOPED_TRACE(ofx::host::host_profile_name(profile));
+        ofx::host::HostOptions options;
+        options.profile = profile;
+        PluginHost t{KORVELL_PLUGIN_MODULE, "KorvellVarmontBreathOpenCL_x86_64_v7", options};
+        auto instance = t.instance(position_frame(16, 8));
+        ASSERT_NE(instance, nullptr);
+        for (const char* name :
+             {"filmBreathProfileSelector", "gateWeaveProfileSelector", "filmDamageGlobalPresetSelector"}) {
+            SCOPED_TRACE(name);
+            const auto& props = *instance->effect().params.find(name)->props;
+            const std::string value = instance->param_value(name);
+            if (profile == ofx::host::HostProfile::openfx_1_5) {
+                EXPECT_EQ(value, "default");
+            } else {
+                const auto labels = props.strings(kOfxParamPropChoiceOption);
+                ASSERT_LT(std::stoul(value), labels.size());
+                EXPECT_EQ(labels[std::stoul(value)], "Default");
+                EXPECT_EQ(props.int_value(kOfxParamPropDefault), std::stoi(value));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace korvell::test
