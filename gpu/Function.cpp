@@ -63,6 +63,7 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
     const cl_command_queue queue = function.context().queue();
 
     const std::lock_guard lock(opencl::kernel_map_mutex());
+    encoder.begin_run();
     const CommandEncoder::Size size = block(encoder);
     const CommandEncoder::ComputeSize compute =
         function.cpu_device

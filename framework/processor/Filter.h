@@ -18,7 +18,9 @@ struct FilterImlp;
 /// textures (ping, pong), made for the run and dropped at its end; the last step writes the
 /// destination itself only when every step is enabled and source and destination have equal
 /// descriptions, otherwise a copy kernel brings the result there. In place, every step after the
-/// first reads and writes the destination.
+/// first reads and writes the destination; with image storage, where a kernel must not read and
+/// write one image, the steps alternate between the destination and one scratch texture instead,
+/// ending on the destination (or copying there when the source is the destination).
 ///
 /// Always held by a shared pointer (std::make_shared). Build it once (`add` in chain order), then
 /// run it any number of times; steps may be switched on and off between runs. Not locked: one
