@@ -26,11 +26,14 @@ std::size_t CommandEncoder::get_work_group_size() const {
     return size;
 }
 
-cl_kernel_arg_access_qualifier CommandEncoder::access_of(std::uint32_t index) const {
-    cl_kernel_arg_access_qualifier access = CL_KERNEL_ARG_ACCESS_READ_WRITE;
-    if (clGetKernelArgInfo(kernel_.get(), index, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof(access), &access, nullptr) !=
-        CL_SUCCESS)
-        return CL_KERNEL_ARG_ACCESS_READ_WRITE;
+cl_kernel_arg_access_qualifier CommandEncoder::access_of(std::uint32_t index) {
+    // No kernel has that many arguments; binding there fails anyway.
+    if (index >= 256) return CL_KERNEL_ARG_ACCESS_READ_WRITE;
+    if (index >= accesses_.size()) accesses_.resize(index + 1, 0);
+    cl_kernel_arg_access_qualifier& access = accesses_[index];
+    if (access == 0 && clGetKernelArgInfo(kernel_.get(), index, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof(access),
+                                          &access, nullptr) != CL_SUCCESS)
+        access = CL_KERNEL_ARG_ACCESS_READ_WRITE;
     return access;
 }
 

@@ -38,8 +38,9 @@ private:
     };
 
     const std::string& name() const;
-    /// The access qualifier the kernel declares for the argument (read-write when unknown).
-    cl_kernel_arg_access_qualifier access_of(std::uint32_t index) const;
+    /// The access qualifier the kernel declares for the argument (read-write when unknown); asked
+    /// once per argument.
+    cl_kernel_arg_access_qualifier access_of(std::uint32_t index);
     /// Image storage only: throws when `image` is bound at another argument of this run and
     /// either binding may write it. Records the binding.
     void check_image_alias(cl_mem image, std::uint32_t index);
@@ -48,6 +49,8 @@ private:
     kernel_handle kernel_;
     const impl::Function& function_;
     std::vector<bound_image> bound_images_;
+    /// By argument index; 0 where not asked yet (no qualifier has that value).
+    std::vector<cl_kernel_arg_access_qualifier> accesses_;
 };
 
 } // namespace korvell::opencl
