@@ -50,8 +50,9 @@ namespace processor {
 /// overscan kernel's latest run. A listener holds its two kernels weakly, so the overscan kernel
 /// that keeps it never keeps the Base's kernels alive.
 ///
-/// Steps that read only their own pixel get the one texture as source and destination in place;
-/// the kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
+/// With buffer textures, steps that read only their own pixel get the one texture as source and
+/// destination in place; with images the chain alternates them with a scratch texture (Filter).
+/// The kernels that read other pixels (CA reduction, halation, bloom, the mixer, the grains'
 /// softening) work from a copy of their source when the two are one texture. No locks: one
 /// thread builds, updates and runs a Base.
 class Base : public Filter {

@@ -5,6 +5,7 @@
 #include "gpu/runtime/PassKernel.h"
 #include "gpu/textures/TextureDesc.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 
 #include <stdexcept>
 
@@ -57,9 +58,27 @@ Filter& Filter::process(bool in_place) {
     std::shared_ptr<TextureHolder> input = source;
     TextureDesc desc = destination ? destination->get_desc() : source->get_desc();
     auto& textures = d.textures;
+    // Where the result belongs: in place without a destination, the source itself.
+    const auto target = destination ? destination : in_place ? source : nullptr;
+    // A kernel run may read and write one buffer texture (each work item its own texel), but not
+    // one image: on graphics cards its reads may come from a cache that its writes never reach.
+    const bool images = texture_storage_of(*source) == TextureStorage::image;
 
-    if (in_place) {
-        textures[0] = textures[1] = destination ? destination : source;
+    if (in_place && !images) {
+        textures[0] = textures[1] = target;
+    } else if (in_place) {
+        // The steps alternate between the target and a scratch texture, so that the last step
+        // writes the target; a first step that would read and write the target writes the
+        // scratch texture, and a final copy then brings the result to the target.
+        std::size_t enabled = 0;
+        for (const auto& item : d.items) enabled += item->enabled ? 1 : 0;
+        TextureDesc scratch_desc = desc;
+        const auto scratch =
+            enabled > 0 ? make_intermediate(d.command_queue, scratch_desc, "Filter[" + get_name() + "] ping texture")
+                        : nullptr;
+        const bool target_first = source != target && enabled % 2 == 1;
+        textures[0] = target_first ? target : scratch;
+        textures[1] = target_first ? scratch : target;
     } else {
         if (destination && source->get_length() < destination->get_length()) desc = source->get_desc();
         if (!textures[0] || !(textures[0]->get_desc() == desc))
@@ -69,15 +88,14 @@ Filter& Filter::process(bool in_place) {
     const bool same_descriptions = destination && source->get_desc() == destination->get_desc();
     const std::size_t last = d.items.size() - 1;
     std::size_t ran = 0;
-    bool wrote_destination = false;
     for (const auto& item : d.items) {
         if (!item->enabled) continue;
         std::shared_ptr<TextureHolder> output = textures[ran % 2];
-        // Reached only when every step is enabled: the last one writes the destination itself.
-        if (ran == last && same_descriptions) {
+        // Reached only when every step is enabled: the last one writes the destination itself,
+        // unless it would then read and write one image.
+        if (ran == last && same_descriptions && !(images && input == destination)) {
             output = destination;
-            wrote_destination = true;
-        } else if (!output || !(output->get_desc() == desc)) {
+        } else if (!in_place && (!output || !(output->get_desc() == desc))) {
             output = make_intermediate(d.command_queue, desc, "Filter[" + get_name() + "] pong texture");
             textures[ran % 2] = output;
         }
@@ -89,11 +107,10 @@ Filter& Filter::process(bool in_place) {
         ++ran;
     }
 
-    // A result that already is the destination (in place, or all steps disabled on a source that
-    // is the destination) is not copied onto itself.
-    const bool done_in_place = in_place && ran > 0;
-    if (!done_in_place && destination && !wrote_destination && input != destination)
-        PassKernel(d.command_queue, input, destination, d.wait_until_completed, d.library_path).process();
+    // A result that already is in its place (in place, or written by the last step, or all steps
+    // disabled on a source that is the destination) is not copied onto itself.
+    if (target && input != target)
+        PassKernel(d.command_queue, input, target, d.wait_until_completed, d.library_path).process();
 
     textures[0].reset();
     textures[1].reset();

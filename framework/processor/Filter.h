@@ -18,7 +18,9 @@ struct FilterImlp;
 /// and they last one run. Writing the destination straight from the last step is only safe when
 /// no step is skipped and the destination looks like the source; otherwise a copy puts the
 /// result there. In place, the scratch textures are skipped: from the second step on, each one
-/// works on the destination itself.
+/// works on the destination itself. Images are the exception: a kernel may not read and write one
+/// image, so there the steps alternate between the destination and one scratch texture, ending
+/// on the destination (or copying there when the source is the destination).
 ///
 /// Always held by a shared pointer (std::make_shared). Build it once (`add` in chain order), then
 /// run it any number of times; steps may be switched on and off between runs. Not locked: one

@@ -47,6 +47,12 @@ bool multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builti
 
 } // namespace
 
+std::size_t TextureInput::converted_bytes(std::size_t pixels, TextureDesc::PixelFormat target) {
+    const int type = target_type(target);
+    const std::size_t texel = type == CV_8UC4 ? 4 : type == CV_16UC4 ? 8 : 4 * sizeof(float);
+    return pixels * texel;
+}
+
 TextureInput::TextureInput(const void* command_queue, TextureDesc::PixelFormat format)
     : korvell::Command(command_queue, true), pixel_format(format) {}
 
@@ -89,6 +95,16 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
         return {ErrorCode::failed, format_error_message("Picture size %zu x %zu exceeds the limit of %zu x %zu",
                                                         header->width, header->height, max_picture_side,
                                                         max_picture_side)};
+    // Both sides within the limit still allow pictures whose decoding and conversion take
+    // gigabytes; the decoder allocates the whole picture before it reads a single row.
+    const std::size_t pixels = header->width * header->height;
+    const std::size_t bytes = converted_bytes(pixels, pixel_format);
+    if (pixels > max_picture_pixels || bytes > max_converted_bytes)
+        return {ErrorCode::failed,
+                format_error_message("Picture size %zu x %zu (%zu pixels, %zu bytes once converted) exceeds the "
+                                     "limit of %zu pixels and %zu bytes",
+                                     header->width, header->height, pixels, bytes, max_picture_pixels,
+                                     max_converted_bytes)};
     if (rules)
         if (Error error = check_size(header->width, header->height, 1, *rules)) return error;
     try {

@@ -33,8 +33,8 @@ public:
     Error load(const std::vector<std::uint8_t>& image, const texture_layout_rules& rules);
     /// Decodes a PNG or TIFF picture and converts it into `picture` (four channels of the
     /// target's component type). The size is checked from the header before anything is
-    /// decoded: against `max_picture_side` always, and with `rules`, against the layout check and
-    /// the device's image limits.
+    /// decoded: against `max_picture_side`, `max_picture_pixels` and `max_converted_bytes`
+    /// always, and with `rules`, against the layout check and the device's image limits.
     Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
                          const texture_layout_rules* rules = nullptr) const;
     /// Converts a decoded picture in place; 300 and 400 errors as documented on the front.
@@ -44,10 +44,21 @@ public:
     Error load_raw(const void* data, std::size_t length, std::size_t width, std::size_t height, std::size_t depth,
                    const texture_layout_rules& rules);
 
-    /// The widest and tallest picture decoded, whatever the device takes: at most 2^28 pixels
-    /// (4 GB as float RGBA). A header may claim any size, and pictures come from files that
-    /// users and other programs fill.
+    /// The widest and tallest picture decoded, whatever the device takes. A header may claim any
+    /// size, and pictures come from files that users and other programs fill.
     static constexpr std::size_t max_picture_side = 16384;
+    /// The most pixels a picture may have: the largest picture the system uses, the 8400 x 2808
+    /// gate masks of the 65 mm gate. The largest LUT picture worth having, a square or Hald LUT of
+    /// level 16 (4096 x 4096, 256 entries per axis: every 8-bit level), fits; level 17
+    /// (4913 x 4913) does not, nor a square LUT near the side limit (15625 x 15625 would take
+    /// gigabytes to decode and convert).
+    static constexpr std::size_t max_picture_pixels = std::size_t{8400} * 2808;
+    /// The most bytes a picture may take once converted: the largest picture as four 32-bit floats
+    /// (377 MB), the widest form conversion makes.
+    static constexpr std::size_t max_converted_bytes = max_picture_pixels * 4 * sizeof(float);
+    /// The bytes a picture of `pixels` takes once converted for a `target` input: four components
+    /// of the target's host type (float formats are converted through 32-bit floats).
+    static std::size_t converted_bytes(std::size_t pixels, TextureDesc::PixelFormat target);
 
     std::shared_ptr<TextureHolder> texture;
     const TextureDesc::PixelFormat pixel_format;

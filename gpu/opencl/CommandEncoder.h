@@ -3,6 +3,8 @@
 #include "gpu/runtime/CommandEncoder.h"
 #include "gpu/opencl/Handle.h"
 
+#include <vector>
+
 namespace korvell::impl {
 struct Function;
 }
@@ -24,11 +26,31 @@ public:
 
     cl_kernel kernel() const noexcept { return kernel_.get(); }
 
+    /// Starts the arguments of a new kernel run: forgets the images bound for the last one.
+    void begin_run() noexcept { bound_images_.clear(); }
+
 private:
+    /// An image bound in the current run, and how the kernel's parameter accesses it.
+    struct bound_image {
+        std::uint32_t index;
+        cl_mem image;
+        cl_kernel_arg_access_qualifier access;
+    };
+
     const std::string& name() const;
+    /// The access qualifier the kernel declares for the argument (read-write when unknown); asked
+    /// once per argument.
+    cl_kernel_arg_access_qualifier access_of(std::uint32_t index);
+    /// Image storage only: throws when `image` is bound at another argument of this run and
+    /// either binding may write it. Records the binding.
+    void check_image_alias(cl_mem image, std::uint32_t index);
+    void forget(std::uint32_t index) noexcept;
 
     kernel_handle kernel_;
     const impl::Function& function_;
+    std::vector<bound_image> bound_images_;
+    /// By argument index; 0 where not asked yet (no qualifier has that value).
+    std::vector<cl_kernel_arg_access_qualifier> accesses_;
 };
 
 } // namespace korvell::opencl

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -72,14 +73,35 @@ bool trusted_folder(const std::string& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
+/// Reads a cache file. Only a regular file counts: opening a FIFO for reading waits for a writer,
+/// for ever if none comes, so the path is opened without blocking and anything but a regular file
+/// is refused before a byte is read.
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
-    const file_handle file = open_file(path, "rb");
-    if (!file) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const file_handle file(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        debug_log_error(true, "load_or_build_program: cached program %s is not a regular file, not used",
+                        path.c_str());
+        return false;
+    }
     bytes.clear();
     unsigned char chunk[65536];
     std::size_t count = 0;
     while ((count = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
     return !std::ferror(file.get());
+}
+
+/// True when nothing is at the path or a regular file is: a FIFO, folder, device or link that
+/// someone put in the cache's place is left as it is.
+bool may_write_over(const std::string& path) {
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
 }
 
 /// Writes under a temporary name and renames, so that a reader (another host process building at
@@ -265,7 +287,10 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
     if (use_cache) {
         auto binary = program_binary(program.get());
         if (!binary.empty()) append_trailer(binary);
-        if (binary.empty() || !write_file_atomically(path, binary.data(), binary.size()))
+        if (!may_write_over(path))
+            debug_log_error(true, "load_or_build_program: %s is not a regular file, the program is not cached",
+                            path.c_str());
+        else if (binary.empty() || !write_file_atomically(path, binary.data(), binary.size()))
             debug_log_error(true, "load_or_build_program: could not write cached program %s", path.c_str());
     }
     return {std::move(program), false};

@@ -64,6 +64,7 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
     const cl_command_queue queue = function.context().queue();
 
     const std::lock_guard lock(opencl::kernel_map_mutex());
+    encoder.begin_run();
     CommandEncoder::Size size = block(encoder);
     size.width = (size.width + function.lanes - 1) / function.lanes;
     const CommandEncoder::ComputeSize compute =

@@ -18,8 +18,9 @@ struct texture_layout_rules;
 /// missing alpha is opaque). Values are scaled by depth and target format so that an 8-bit 255
 /// becomes 255/256 in a float texture, 65280 in a uint16 one; a 16-bit value v becomes v/65536 in
 /// a float texture. PNG and TIFF pictures of 1, 3 or 4 channels of 8-bit, 16-bit unsigned or
-/// float depth are taken; other encodings and kinds are errors, and so are sizes beyond 16384 or
-/// the device's image limits or refused by `check_layout`, found from the header before decoding.
+/// float depth are taken; other encodings and kinds are errors, and so are sizes beyond 16384 a
+/// side, beyond 8400 x 2808 pixels in all (the largest picture the system uses), beyond the
+/// device's image limits or refused by `check_layout`, found from the header before decoding.
 ///
 /// Used by one thread at a time.
 class TextureInput : public TextureIO {

@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "gpu/opencl/Context.h"
+#include "gpu/opencl/TextureBuffer.h"
 #include "gpu/opencl/TextureStorage.h"
 
 #include <atomic>
@@ -41,6 +42,10 @@ TextureStorage default_texture_storage(bool cpu_device) {
 
 TextureStorage texture_storage(const void* command_queue) {
     return opencl::texture_storage(opencl::queue_device(command_queue));
+}
+
+TextureStorage texture_storage_of(const TextureHolder& texture) {
+    return dynamic_cast<const opencl::TextureBuffer*>(&texture) ? TextureStorage::buffer : TextureStorage::image;
 }
 
 void set_texture_storage_override(std::optional<TextureStorage> storage) {

@@ -5,6 +5,8 @@
 
 namespace korvell {
 
+class TextureHolder;
+
 /// How textures live on a device, and so how its kernel program is built: OpenCL images (graphics
 /// cards, whose samplers filter in hardware) or global buffers that start with a 16-byte header
 /// (CPU devices, where every image access is a slow library call). Kernels see one texture layer
@@ -29,6 +31,9 @@ TextureStorage default_texture_storage(bool cpu_device);
 /// the environment variable when it names a storage, else the device's default. Throws
 /// std::runtime_error when the queue's device cannot be read.
 TextureStorage texture_storage(const void* command_queue);
+
+/// How this texture is stored.
+TextureStorage texture_storage_of(const TextureHolder& texture);
 
 /// Replaces the environment's choice for every device from now on; empty returns to it. For tests
 /// and benchmarks that compare both storages in one process: textures and kernels keep the storage

@@ -37,15 +37,19 @@ inline std::uint32_t png_crc(const std::uint8_t* data, std::size_t length) {
     return ~crc;
 }
 
-/// A 1 x 1 grey PNG whose IHDR (checksum included) claims width x height: a valid header whose
+/// A 1 x 1 grey PNG whose IHDR (checksum included) claims width x height, and the bit depth and
+/// colour type given (8-bit grey by default; 16 and 6 claim 16-bit RGBA): a valid header whose
 /// pixel data cannot fill it, so only a decoder that runs shows it.
-inline picture_bytes png_claiming(std::uint32_t width, std::uint32_t height) {
+inline picture_bytes png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth = 8,
+                                  std::uint8_t colour_type = 0) {
     picture_bytes png = encoded(cv::Mat(1, 1, CV_8UC1, cv::Scalar(7)), ".png");
     const auto put = [&](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     };
     put(16, width);
     put(20, height);
+    png[24] = bit_depth;
+    png[25] = colour_type;
     put(29, png_crc(png.data() + 12, 17));
     return png;
 }

@@ -257,8 +257,9 @@ TEST_F(FilmProfileKernelTest, DeepTransformMixesTheClampedLookupWithTheInput) {
     });
 }
 
-/// Every pixel reads only itself: in place on one texture the film and the print profile give
-/// what they give into another texture (the film processor runs them so).
+/// Every pixel reads only itself: in place on one buffer texture the film and the print profile
+/// give what they give into another texture (the film processor runs them so); images are never
+/// run in place.
 TEST_F(FilmProfileKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
     const auto pixels = test::profile_ramp(-0.2f, 1.2f);
     State state = film_state(files.film(0), {0.8f, 0.6f, true, 0.7f, true});
@@ -271,8 +272,9 @@ TEST_F(FilmProfileKernelTest, InPlaceGivesWhatASeparateDestinationGets) {
         const auto want = run(*kernel, pixels);
         ASSERT_NE(want, pixels);
         const auto one = test::upload(queue(), 64, 4, pixels);
-        kernel->process_textures(one, one);
-        EXPECT_EQ(download(one), want);
+        if (test::process_in_place(*kernel, one)) {
+            EXPECT_EQ(download(one), want);
+        }
     }
 }
 

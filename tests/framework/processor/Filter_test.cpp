@@ -2,12 +2,15 @@
 
 #include "gpu/runtime/Kernel.h"
 #include "gpu/runtime/PassKernel.h"
+#include "gpu/textures/TextureStorage.h"
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace korvell {
@@ -218,20 +221,57 @@ TEST_F(FilterTest, ASmallerSourceGivesTheIntermediatesItsDescription) {
     }
 }
 
+// In place, buffer storage reads and writes the destination in every step after the first. Image
+// storage never gives a step one image to read and write: the steps alternate between the
+// destination and one scratch texture, and the last step's result still ends in the destination.
 TEST_F(FilterTest, InPlaceStepsWorkOnTheDestination) {
-    const auto source = source_texture();
-    const auto destination = zero_texture();
-    auto filter = std::make_shared<Filter>(queue(), source, destination, false, "");
-    filter->add(fake(1)).add(fake(2), false).add(fake(3)).add(fake(4));
-    filter->process(true);
+    struct in_place_case {
+        const char* name;
+        std::size_t steps;
+        bool source_is_destination;
+        bool disabled_step; // a disabled step between the first and the second
+    };
+    const in_place_case cases[] = {
+        {"three enabled steps of four", 3, false, true},
+        {"two steps", 2, false, false},
+        {"one step", 1, false, false},
+        {"three steps on the destination itself", 3, true, false},
+        {"two steps on the destination itself", 2, true, false},
+        {"one step on the destination itself", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const auto destination = zero_texture();
+        const auto source = c.source_is_destination ? destination : source_texture();
+        const bool images = texture_storage_of(*destination) == TextureStorage::image;
+        auto filter = std::make_shared<Filter>(queue(), source, destination, false, "");
+        for (std::size_t i = 0; i < c.steps; ++i) {
+            // The last step leaves a marker in its output, to be found in the destination.
+            filter->add(fake(static_cast<int>(i), i + 1 == c.steps ? marker_texture(0.75f) : nullptr));
+            if (i == 0 && c.disabled_step) filter->add(fake(9), false);
+        }
+        filter->process(true);
 
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].source, source.get());
-    for (const auto& c : calls) EXPECT_EQ(c.destination, destination.get());
-    EXPECT_EQ(calls[1].source, destination.get());
-    EXPECT_EQ(calls[2].source, destination.get());
-    // No copy of the source after the steps.
-    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.0f));
+        ASSERT_EQ(calls.size(), c.steps);
+        EXPECT_EQ(calls[0].source, source.get());
+        std::set<const TextureHolder*> others;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            if (i > 0) {
+                EXPECT_EQ(calls[i].source, calls[i - 1].destination);
+            }
+            if (images) {
+                EXPECT_NE(calls[i].source, calls[i].destination);
+            } else {
+                EXPECT_EQ(calls[i].destination, destination.get());
+            }
+            if (calls[i].destination != destination.get()) others.insert(calls[i].destination);
+        }
+        EXPECT_EQ(others.size(), images && (c.steps > 1 || c.source_is_destination) ? 1u : 0u)
+            << "one scratch texture with images, none with buffers";
+        EXPECT_EQ(download(destination), std::vector<float>(floats, 0.75f));
+    }
 }
 
 TEST_F(FilterTest, ASubChainRunsFromTheCurrentInputWithItsOwnMode) {
@@ -245,17 +285,39 @@ TEST_F(FilterTest, ASubChainRunsFromTheCurrentInputWithItsOwnMode) {
 
     ASSERT_EQ(calls.size(), 4u);
     const TextureHolder* ping = calls[0].destination;
+    const TextureHolder* pong = calls[3].source;
+    EXPECT_NE(pong, ping);
     EXPECT_EQ(calls[1].kernel, 21);
     EXPECT_EQ(calls[1].source, ping);
-    const TextureHolder* pong = calls[1].destination;
-    EXPECT_NE(pong, ping);
     EXPECT_EQ(calls[2].kernel, 22);
-    EXPECT_EQ(calls[2].source, pong) << "the sub-chain runs in place on the outer pong texture";
-    EXPECT_EQ(calls[2].destination, pong);
-    EXPECT_EQ(calls[3].source, pong);
+    EXPECT_EQ(calls[2].source, calls[1].destination);
+    EXPECT_EQ(calls[2].destination, pong) << "the sub-chain ends in the outer pong texture";
+    if (texture_storage_of(*destination) == TextureStorage::image) {
+        EXPECT_NE(calls[1].destination, ping);
+        EXPECT_NE(calls[1].destination, pong) << "a scratch texture of its own between its steps";
+    } else {
+        EXPECT_EQ(calls[1].destination, pong) << "the sub-chain runs in place on the outer pong texture";
+    }
     EXPECT_EQ(calls[3].destination, destination.get());
     EXPECT_EQ(inner->get_source().get(), ping);
     EXPECT_EQ(inner->get_destination().get(), pong);
+}
+
+// A one-step chain from a texture into itself: with buffers the step writes the texture it reads;
+// with images it writes the ping texture, and a copy brings the result back.
+TEST_F(FilterTest, OneStepFromATextureIntoItself) {
+    const auto texture = source_texture();
+    auto filter = std::make_shared<Filter>(queue(), texture, texture, false, "");
+    filter->add(fake(1, marker_texture(0.75f)));
+    filter->process_default();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].source, texture.get());
+    if (texture_storage_of(*texture) == TextureStorage::image) {
+        EXPECT_NE(calls[0].destination, texture.get());
+    } else {
+        EXPECT_EQ(calls[0].destination, texture.get());
+    }
+    EXPECT_EQ(download(texture), std::vector<float>(floats, 0.75f));
 }
 
 TEST_F(FilterTest, SetEnabledAndIndexOfGoByPositionAndIdentity) {

@@ -3,7 +3,9 @@
 // Tiny images for kernel tests: uploads of host images, sentinel-filled destinations, and checks
 // of a downloaded RGBA image pixel by pixel against a host model of the kernel.
 
+#include "gpu/runtime/Kernel.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
 
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace korvell::test {
@@ -25,6 +29,27 @@ inline std::shared_ptr<TextureHolder> upload(const void* queue, const HostImage&
 inline std::shared_ptr<TextureHolder> filled_texture(const void* queue, int width, int height, float value) {
     return upload(queue, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
                   std::vector<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, value));
+}
+
+/// Runs `kernel` from `texture` into itself where the storage allows it. A buffer texture may be
+/// read and written in one kernel run: true once it ran. An image may not: the binding refuses
+/// the run (unless the kernel has nothing to do on its own texture), the texture is left as it
+/// was, both checked here, and the result is false.
+inline bool process_in_place(Kernel& kernel, const std::shared_ptr<TextureHolder>& texture) {
+    if (texture_storage_of(*texture) == TextureStorage::buffer) {
+        kernel.process_textures(texture, texture);
+        return true;
+    }
+    const std::vector<float> before = download(texture);
+    try {
+        kernel.process_textures(texture, texture);
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("one image cannot be read and written in one kernel run"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(download(texture), before);
+    return false;
 }
 
 /// Fails when any channel still holds the destination's old `value`.

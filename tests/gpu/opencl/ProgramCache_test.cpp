@@ -9,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <thread>
 
 // Looked up by load_source_from_symbols through the process's own symbol table.
 extern "C" {
@@ -197,6 +203,58 @@ TEST_F(ProgramCacheTest, BrokenCacheFileIsReplacedOnce) {
         EXPECT_NE(replaced, c.bytes);
         EXPECT_TRUE(load(cache_.str()).from_cache) << "the replaced file is used again";
     }
+}
+
+// Someone may leave a FIFO, a link to one, or a folder where a cache file belongs. Opening a FIFO
+// for reading waits for a writer: the load runs on a thread of its own, and when it has not come
+// back in time the test plays the writer so that the thread ends and the test fails instead of
+// hanging.
+TEST_F(ProgramCacheTest, NonRegularCacheEntryIsNeitherReadNorWrittenOver) {
+    const std::string tiny = "kernel void tiny(global int* out) { out[0] = 1; }";
+    constexpr std::uint64_t tiny_key = 7;
+    const std::string path = cache_.str() + "/" + program_cache_file_name(tiny_key, device_name(device_));
+    const std::string fifo = cache_ / "elsewhere";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct entry_case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    const entry_case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"link to a FIFO", [&] { fs::create_symlink(fifo, path); }, fs::file_type::symlink},
+        {"folder", [&] { fs::create_directory(path); }, fs::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::promise<built_program> result;
+        std::future<built_program> done = result.get_future();
+        std::thread loader([&] {
+            try {
+                result.set_value(load_or_build_program(context_.get(), device_, tiny, tiny_key, cache_.str(), "", "tiny"));
+            } catch (...) {
+                result.set_exception(std::current_exception());
+            }
+        });
+        const bool returned = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!returned) {
+            // The writer's end releases the reader, which then sees an empty file.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        loader.join();
+        ASSERT_TRUE(returned) << "loading the cache entry blocked";
+        const built_program built = done.get();
+        EXPECT_FALSE(built.from_cache);
+        cl_int status = CL_SUCCESS;
+        const kernel_handle kernel(clCreateKernel(built.program.get(), "tiny", &status));
+        EXPECT_EQ(status, CL_SUCCESS);
+        EXPECT_EQ(fs::symlink_status(path).type(), c.type) << "the entry is left as it was";
+        fs::remove(path);
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
 TEST_F(ProgramCacheTest, FolderOthersCanWriteIsNotUsed) {

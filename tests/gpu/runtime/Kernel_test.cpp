@@ -193,6 +193,77 @@ TEST_F(KernelTest, ArgumentErrorsNameTheKernelAndIndex) {
     EXPECT_EQ(download(destination), position_pixels(2, 2));
 }
 
+/// Textures and kernels made while it lives use `storage`, whatever the environment chose.
+struct ScopedStorage {
+    explicit ScopedStorage(TextureStorage storage) { set_texture_storage_override(storage); }
+    ~ScopedStorage() { set_texture_storage_override(std::nullopt); }
+};
+
+// An image read through one argument and written through another in the same run is undefined on
+// graphics cards, so the binding refuses it; a buffer texture may be (each work item reads and
+// writes its own texel), and reading one image through two arguments is well defined.
+TEST_F(KernelTest, OneImageIsNeverReadAndWrittenInOneRun) {
+    const char* const refused =
+        "Unable to pass to kernel kernel_korvell_pass the texture at index: 1: the same image is bound at index 0, "
+        "and one image cannot be read and written in one kernel run";
+    for (const TextureStorage storage : {TextureStorage::image, TextureStorage::buffer}) {
+        const bool images = storage == TextureStorage::image;
+        SCOPED_TRACE(images ? "image storage" : "buffer storage");
+        const ScopedStorage forced(storage);
+        const auto a = upload(queue(), 3, 2, position_pixels(3, 2));
+        const auto b = TextureHolder::Make(queue(), desc_2d(3, 2));
+        Function pass(queue(), "kernel_korvell_pass", true, "");
+        const auto run_pass = [&](const std::shared_ptr<TextureHolder>& source,
+                                  const std::shared_ptr<TextureHolder>& destination) {
+            pass.execute_sized_by_block([&](CommandEncoder& encoder) {
+                encoder.set(source, 0);
+                encoder.set(destination, 1);
+                return CommandEncoder::Size::From(destination);
+            });
+        };
+
+        if (images) {
+            try {
+                run_pass(a, a);
+                ADD_FAILURE() << "expected std::runtime_error";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), refused);
+            }
+        } else {
+            EXPECT_NO_THROW(run_pass(a, a));
+        }
+        EXPECT_EQ(download(a), position_pixels(3, 2));
+
+        // The bindings of one run say nothing about the next: b read after being written is fine.
+        run_pass(a, b);
+        run_pass(b, a);
+        EXPECT_EQ(download(a), position_pixels(3, 2));
+
+        // One image read as source, overlay and mask of a blend of itself gives what copies give.
+        Function blend(queue(), "kernel_blend", true, "");
+        const auto run_blend = [&](const std::shared_ptr<TextureHolder>& overlay,
+                                   const std::shared_ptr<TextureHolder>& mask,
+                                   const std::shared_ptr<TextureHolder>& destination) {
+            blend.execute_sized_by_block([&](CommandEncoder& encoder) {
+                encoder.set(a, 0);
+                encoder.set(destination, 1);
+                encoder.set(overlay, 2);
+                encoder.set(std::uint32_t{1}, 3);
+                encoder.set(0.5f, 4);
+                encoder.set(std::int32_t{0}, 5); // normal
+                encoder.set(std::int32_t{0}, 6); // bilinear
+                encoder.set(mask, 7);
+                return CommandEncoder::Size::From(destination);
+            });
+        };
+        const auto copy = upload(queue(), 3, 2, position_pixels(3, 2));
+        const auto from_copies = TextureHolder::Make(queue(), desc_2d(3, 2));
+        EXPECT_NO_THROW(run_blend(a, a, b));
+        run_blend(copy, copy, from_copies);
+        EXPECT_EQ(download(b), download(from_copies));
+    }
+}
+
 TEST_F(KernelTest, AnOffsetRunsTheGridFromThatWorkItem) {
     // Wider than two work items of sixteen lanes.
     constexpr std::size_t width = 41, height = 7;

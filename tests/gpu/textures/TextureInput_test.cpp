@@ -247,6 +247,21 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
         {"PNG whose IHDR claims 100000 x 100000", test::png_claiming(100000, 100000), false, 400,
          "Korvell error: Picture size 100000 x 100000 exceeds the limit of 16384 x 16384"},
         {"PNG one row beyond the limit", test::png_claiming(2, 16385), false, 400, "Korvell error: Picture size 2 x 16385"},
+        // Both sides within the side limit, but 3.9 GB once converted (and 1.95 GB decoded).
+        {"16-bit RGBA PNG of a 15625 x 15625 square LUT", test::png_claiming(15625, 15625, 16, 6), true, 400,
+         "Korvell error: Picture size 15625 x 15625 (244140625 pixels, 3906250000 bytes once converted) exceeds the "
+         "limit of 23587200 pixels and 377395200 bytes"},
+        {"TIFF of a 15625 x 15625 square LUT",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 15625}, {length_tag, type_long, 1, 15625}}), true,
+         400, "Korvell error: Picture size 15625 x 15625 ("},
+        {"16-bit RGBA PNG of a level-17 square LUT", test::png_claiming(4913, 4913, 16, 6), true, 400,
+         "Korvell error: Picture size 4913 x 4913 ("},
+        {"PNG one row taller than the largest gate mask", test::png_claiming(8400, 2809, 8, 6), false, 400,
+         "Korvell error: Picture size 8400 x 2809 ("},
+        {"16-bit RGBA PNG of a level-16 square LUT: within the limits, not yet decoded",
+         test::png_claiming(4096, 4096, 16, 6), true, 400, undecodable},
+        {"PNG of the largest gate mask's size: within the limits, not yet decoded", test::png_claiming(8400, 2808, 8, 6),
+         false, 400, undecodable},
         {"PNG of 6192 x 3078 under the square-LUT rule", test::png_claiming(6192, 3078), true, 300,
          "Korvell error: A square LUT must be a square of a cube size such as 512 x 512, not 6192 x 3078 x 1"},
         {"PNG of 64 x 64 under the square-LUT rule: a cube size, not yet decoded", test::png_claiming(64, 64), true,
@@ -338,6 +353,10 @@ TEST_F(TextureInputTest, DecodeRefusesFromTheHeaderToo) {
     EXPECT_EQ(error.value(), 400);
     EXPECT_EQ(error.message(), "Korvell error: Picture size 100000 x 3 exceeds the limit of 16384 x 16384");
     EXPECT_EQ(width, 0u);
+    error = input.decode(test::png_claiming(15625, 15625, 16, 6), pixels, width, height, channels);
+    EXPECT_EQ(error.value(), 400);
+    EXPECT_EQ(error.message().rfind("Korvell error: Picture size 15625 x 15625 (244140625 pixels, 976562500 bytes", 0), 0u)
+        << error.message();
     error = input.decode(test::huge_ppm_header(), pixels, width, height, channels);
     EXPECT_EQ(error.message(), "TextureInput: the image bytes are not a PNG or TIFF picture");
     EXPECT_TRUE(pixels.empty());
