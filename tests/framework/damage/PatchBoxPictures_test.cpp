@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct frame_case {
     const char* name;
     int width, height;
 };
+
+void PrintTo(const frame_case& frame, std::ostream* out) { *out << frame.name; }
 
 /// A patch as the controller draws it before the fit: random size factors r, the mapped scale
 /// setting s, turn, flips and warp.
