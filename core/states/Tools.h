@@ -23,7 +23,8 @@ struct Blur {
 struct ColorChecker {
     bool include{false};
     bool enabled{false};
-    /// Index into `color_chart_names`.
+    /// Index into `color_chart_names`, kept as chosen also for a chart whose reference table is
+    /// incomplete (such a chart cannot be painted; see framework/look/ColorCheckerCharts.h).
     std::int32_t chart{0};
 
     bool operator==(const ColorChecker&) const = default;

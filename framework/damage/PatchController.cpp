@@ -31,7 +31,8 @@ void PatchKernelImpl::reset(const states::PatchState& new_state) {
     state = new_state;
     textures.clear();
     selected = false;
-    const float negatives = interpolate_range(state.negative_balance) * static_cast<float>(patch_count());
+    // The share rounded to the nearest count: 100 % inverts every patch, 0 % none.
+    const float negatives = std::round(interpolate_range(state.negative_balance) * static_cast<float>(patch_count()));
     negatives_left = std::isfinite(negatives) ? static_cast<std::int64_t>(std::clamp(negatives, -1.0e9f, 1.0e9f)) : 0;
 }
 
@@ -90,8 +91,8 @@ void select_patch_textures(PatchKernelImpl& impl, const void* command_queue) {
 patch_params_t make_patch_params(PatchKernelImpl& impl) {
     const states::PatchState& state = impl.state;
     const bool scale_y = state.flags[0], scale_x = state.flags[1], warp = state.flags[2], rotation = state.flags[3];
-    --impl.negatives_left;
     const bool inverse = impl.negatives_left > 0;
+    --impl.negatives_left;
     const patch_draws draws = draw_patch(rotation);
 
     patch_params_t params;

@@ -55,7 +55,8 @@ struct PatchKernelImpl {
     /// draw from engine B among max(0, n - 10) .. n.
     std::uint64_t draw_count(std::uint64_t patch_count) const;
     /// Starts a new type and frame: stores the state, forgets the selection, and hands out the
-    /// mapped negative balance x the patch count of inverted patches.
+    /// mapped negative balance x the patch count (rounded to the nearest count) of inverted
+    /// patches.
     void reset(const states::PatchState& new_state);
 
     /// More than any setting reaches (128 x 1.5); a damaged preset asking for more gets this many.

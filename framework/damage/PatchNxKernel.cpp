@@ -8,6 +8,7 @@
 #include "gpu/textures/TextureHolder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -117,26 +118,39 @@ std::optional<q_range> drawn_extent(const patch_params_t& p, double width, doubl
     return range;
 }
 
+/// How far from a patch's centre the kernel examines, in half diagonals of the scaled, turned
+/// patch (KRVL_PATCH_REACH in framework/shaders/shared/FilmPatch.h).
+constexpr double patch_reach = 8.0;
+
+/// The half diagonal of the scaled patch as it turns, in frame pixels across and down, as the
+/// kernel's patch_half_diagonal computes it.
+std::array<double, 2> patch_half_diagonal(const patch_params_t& p, double width, double height) {
+    const double ex = p.scale[0] <= 0.0f ? 0.00001 : p.scale[0];
+    const double ey = p.scale[1] <= 0.0f ? 0.00001 : p.scale[1];
+    const double across = 0.5 * std::hypot(width * ex, height * ey * ey / ex);
+    return {across, across * ex / ey};
+}
+
 } // namespace
 
 std::optional<PatchBox> patch_box(const patch_params_t& params, std::uint64_t patch_width, std::uint64_t patch_height,
                                   std::uint64_t frame_width, std::uint64_t frame_height) {
     if (frame_width == 0 || frame_height == 0) return std::nullopt;
-    const double e = params.viewport_scale;
     const double size[2] = {static_cast<double>(patch_width), static_cast<double>(patch_height)};
     const double frame[2] = {static_cast<double>(frame_width), static_cast<double>(frame_height)};
+    const auto half = patch_half_diagonal(params, size[0], size[1]);
     const auto drawn = drawn_extent(params, size[0], size[1]);
     double low[2], high[2];
     for (int i = 0; i < 2; ++i) {
         const double position = static_cast<double>(params.position[static_cast<std::size_t>(i)]) * frame[i];
-        // The kernel's box: only these pixels are examined.
-        const double offset = std::ceil(size[i] * e * 2.0);
-        const double centre = std::trunc(position - std::ceil(size[i] * 0.5 * e));
-        low[i] = centre - offset - box_padding;
-        high[i] = centre + offset + box_padding;
+        const double point = std::trunc(position - std::floor(size[i] / 2.0));
+        // The kernel's box: only these pixels are examined; an infinite reach examines none.
+        const double reach = patch_reach * half[i] + 2.0;
+        if (!std::isfinite(reach)) return std::nullopt;
+        low[i] = point + 0.5 * size[i] - reach - box_padding;
+        high[i] = point + 0.5 * size[i] + reach + box_padding;
         if (drawn) {
             // Within it, the pixels that the patch can change, with room for the device's rounding.
-            const double point = std::trunc(position - std::floor(size[i] / 2.0));
             const double margin = 2.0 + 0.02 * (drawn->high[i] - drawn->low[i]);
             low[i] = std::max(low[i], point + drawn->low[i] - margin);
             high[i] = std::min(high[i], point + drawn->high[i] + margin);

@@ -14,7 +14,8 @@ struct alignas(8) patch_params_t {
     std::array<float, 2> position{};
     /// Size factors in x and y.
     std::array<float, 2> scale{};
-    /// Extent factor of the box around the centre that a kernel examines.
+    /// The frame's size over the reference width (set by the fit). The box a kernel examines
+    /// follows the patch's own scale instead (framework/shaders/shared/FilmPatch.h).
     float viewport_scale = 0.0f;
     /// Rotation in radians.
     float angle = 0.0f;

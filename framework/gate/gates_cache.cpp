@@ -313,14 +313,15 @@ std::shared_ptr<TextureHolder> decode(const void* queue, const std::vector<std::
     return input.get_texture();
 }
 
-/// The decoded picture resized for the target; the picture itself when it already has the
-/// target's height. Empty when the fitted size has no pixels.
+/// The decoded picture resized for the target (the gate scale applies also to a picture of the
+/// target's height); the picture itself when the fit keeps its size. Empty when the fitted size
+/// has no pixels.
 std::shared_ptr<TextureHolder> fit(const std::shared_ptr<TextureHolder>& texture, const draw& snapshot,
                                    const TextureDesc& target, bool fit_to_height) {
-    if (texture->get_height() == target.height) return texture;
     const TextureDesc desc = fit_gate_texture_desc(*snapshot.definition, snapshot.overscan,
                                                    {target.width, target.height}, texture->get_desc(), fit_to_height);
     if (desc.width == 0 || desc.height == 0) return nullptr;
+    if (desc.width == texture->get_width() && desc.height == texture->get_height()) return texture;
     const void* queue = texture->get_command_queue();
     auto fitted = desc.make(queue);
     ResampleKernel(queue, texture, fitted, 0, default_wait_until_completed, "").process();

@@ -46,26 +46,42 @@ float4 affine_and_warp_2d_transform(read_texture2d patch, int2 size, float2 q, f
     return (float4)(colour.xyz, alpha);
 }
 
-/// Frame colour c at texel tex.gid with the patch of `params` drawn over it. Only the box of
-/// about twice the patch's size around its centre is examined; everything outside it, and every
-/// pixel the patch does not cover, keeps c exactly. Alpha is always c's.
+/// How far from its centre a patch is drawn, in half diagonals of the scaled, turned patch: a
+/// warp typically stretches a patch by half, rarely to several times its size, and a nearly
+/// degenerate one would smear it across the frame; such a smear ends here.
+#define KRVL_PATCH_REACH 8.0f
+
+/// The half diagonal of the scaled patch as it turns, in frame pixels across and down. The turn
+/// works on the y axis divided by the aspect ratio: in its frame the patch is S.x sx wide and
+/// S.y sy^2 / sx high, and the turned y is stretched back by sx / sy, so with unequal scales the
+/// reach down differs from the reach across. Host side: framework/damage/PatchNxKernel.cpp.
+float2 patch_half_diagonal(float2 s, float sx, float sy) {
+    // The scales the turn uses: a scale of 0 or below counts as 0.00001.
+    const float ex = sx <= 0.0f ? 0.00001f : sx;
+    const float ey = sy <= 0.0f ? 0.00001f : sy;
+    const float across = 0.5f * hypot(s.x * ex, s.y * ey * ey / ex);
+    return (float2)(across, across * ex / ey);
+}
+
+/// Frame colour c at texel tex.gid with the patch of `params` drawn over it. Only a box around
+/// the patch's centre is examined, the same distance on every side: KRVL_PATCH_REACH half
+/// diagonals of the scaled, turned patch (and 2 pixels for a mirrored patch's shifted centre).
+/// Everything outside it, and every pixel the patch does not cover, keeps c exactly. Alpha is
+/// always c's.
 float4 patch_color_one(read_texture2d patch, float4 c, Texel2d tex, read_texture2d mask,
                        __global const patch_params_t* params) {
     const int2 size = (int2)(texture_width(patch), texture_height(patch));
     const float2 s = convert_float2(size);
     const float2 frame = convert_float2(tex.size);
-    const float2 position = params->position;
-    const float e = params->viewport_scale;
-    const float2 offset = ceil(s * e * 2.0f);
-    const float2 centre = trunc(position * frame - ceil(s * 0.5f * e));
+    // Top-left corner of the unscaled patch; S / 2 is an integer division.
+    const float2 point = trunc(params->position * frame - convert_float2(size / 2));
+    const float2 reach = KRVL_PATCH_REACH * patch_half_diagonal(s, params->scale.x, params->scale.y) + 2.0f;
     const float2 gid = convert_float2(tex.gid);
-    const float2 low = centre - offset, high = centre + offset;
-    // Written so that a NaN anywhere fails the test.
-    if (!(gid.x >= low.x && gid.x <= high.x && gid.y >= low.y && gid.y <= high.y)) return c;
+    const float2 away = fabs(gid - (point + 0.5f * s));
+    // Written so that a NaN anywhere fails the test; an infinite reach examines nothing.
+    if (!(away.x <= reach.x && away.y <= reach.y && reach.x < INFINITY && reach.y < INFINITY)) return c;
 
     const patch_params_t p = *params;
-    // Top-left corner of the unscaled patch; S / 2 is an integer division.
-    const float2 point = trunc(position * frame - convert_float2(size / 2));
     float4 sample = affine_and_warp_2d_transform(patch, size, gid - point, p.scale.x, p.scale.y, p.angle, p.warp,
                                                  p.flip_horizontal, p.flip_vertical);
     if (overscan_mask_is_set(mask)) sample *= sampled_color(mask, tex.size, tex.gid);

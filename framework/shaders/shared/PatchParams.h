@@ -8,7 +8,8 @@ typedef struct {
     float2 position;
     /// Size factors in x and y.
     float2 scale;
-    /// Extent factor of the box around the centre that the kernels examine.
+    /// The frame's size over the reference width (set by the fit). The box the kernels examine
+    /// follows the patch's own scale instead (FilmPatch.h).
     float viewport_scale;
     /// Rotation in radians.
     float angle;

@@ -100,13 +100,16 @@ TEST_F(FilmPatchTest, MatchesTheHostModel) {
     flipped.flip_vertical = 1;
     flipped.flip_horizontal = 1;
     flipped.chromaticity = 0.0f;
-    auto small_view = centred(0.5f, 0.5f);
-    small_view.viewport_scale = 0.3f; // the examined box cuts the patch
+    // A small patch that the warp stretches 20 times: the examined box (8 half extents from the
+    // centre) cuts it.
+    auto stretched = centred(0.5f, 0.5f);
+    stretched.scale = {0.21f, 0.19f};
+    stretched.warp = {0.05f, 0.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.475f, 0.475f, 1.0f};
     auto at_the_edge = centred(0.02f, 0.97f);
     const patch_case cases[] = {
         {"plain", centred(0.5f, 0.5f)}, {"turned and scaled", turned}, {"warped and mirrored", warped},
         {"inverted, tinted by 0.4", inverted}, {"mirrored both ways, untinted", flipped},
-        {"a box smaller than the patch", small_view}, {"at the frame's corner", at_the_edge},
+        {"a patch stretched past the examined box", stretched}, {"at the frame's corner", at_the_edge},
     };
     const HostImage frame = test::random_host_image(40, 30, 1, 0.1f, 0.8f);
     const HostImage patch = test::random_host_image(12, 10, 2);
@@ -139,7 +142,7 @@ TEST_F(FilmPatchTest, DegenerateParametersDrawNothing) {
         {"scale 0 in y", [](patch_params_t& p, float, float) { p.scale = {1.0f, 0.0f}; }},
         {"a zero matrix", [](patch_params_t& p, float, float) { p.warp = {}; }},
         {"position not a number", [](patch_params_t& p, float n, float) { p.position = {n, 0.5f}; }},
-        {"an infinite view", [](patch_params_t& p, float, float i) { p.viewport_scale = i; }},
+        {"an infinite scale", [](patch_params_t& p, float, float i) { p.scale = {i, 1.0f}; }},
         {"far outside", [](patch_params_t& p, float, float) { p.position = {-4.0e9f, 3.0e9f}; }},
         {"opacity 0", [](patch_params_t& p, float, float) { p.opacity = 0.0f; }},
     };

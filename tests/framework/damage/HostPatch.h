@@ -7,6 +7,7 @@
 #include "tests/gpu/HostSampling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -47,18 +48,40 @@ inline std::optional<rgba> host_transform(const HostImage& patch, float qx, floa
     return colour;
 }
 
+/// The pixels a patch may change: the kernel's box around the patch, or every pixel (then the
+/// patch is drawn wherever its transform reaches).
+enum class examined { kernel_box, every_pixel };
+
+/// The half diagonal of the scaled patch as it turns, in frame pixels across and down.
+inline std::array<float, 2> patch_half_diagonal(float width, float height, const patch_params_t& p) {
+    const float ex = p.scale[0] <= 0.0f ? 0.00001f : p.scale[0];
+    const float ey = p.scale[1] <= 0.0f ? 0.00001f : p.scale[1];
+    const float across = 0.5f * std::hypot(width * ex, height * ey * ey / ex);
+    return {across, across * ex / ey};
+}
+
+/// Whether (x, y) lies in the box the kernel examines: 8 half diagonals of the scaled, turned
+/// patch and 2 pixels from the patch's centre, on every side.
+inline bool in_kernel_box(int patch_width, int patch_height, int x, int y, int width, int height,
+                          const patch_params_t& p) {
+    const float sx = static_cast<float>(patch_width), sy = static_cast<float>(patch_height);
+    const auto half = patch_half_diagonal(sx, sy, p);
+    const float reach_x = 8.0f * half[0] + 2.0f, reach_y = 8.0f * half[1] + 2.0f;
+    const float px = std::trunc(p.position[0] * static_cast<float>(width) - static_cast<float>(patch_width / 2));
+    const float py = std::trunc(p.position[1] * static_cast<float>(height) - static_cast<float>(patch_height / 2));
+    const float ax = std::fabs(static_cast<float>(x) - (px + 0.5f * sx));
+    const float ay = std::fabs(static_cast<float>(y) - (py + 0.5f * sy));
+    return ax <= reach_x && ay <= reach_y && std::isfinite(reach_x) && std::isfinite(reach_y);
+}
+
 /// The frame colour c at (x, y) of a width x height frame with one patch drawn over it; nothing
 /// where the device may round differently, unless `decide` is set.
 inline std::optional<rgba> host_patch(const HostImage& patch, rgba c, int x, int y, int width, int height,
-                                      const HostImage* mask, const patch_params_t& p, bool decide = false) {
-    const float sx = static_cast<float>(patch.width), sy = static_cast<float>(patch.height);
+                                      const HostImage* mask, const patch_params_t& p, bool decide = false,
+                                      examined pixels = examined::kernel_box) {
+    if (pixels == examined::kernel_box && !in_kernel_box(patch.width, patch.height, x, y, width, height, p)) return c;
     const float fw = static_cast<float>(width), fh = static_cast<float>(height);
-    const float e = p.viewport_scale;
-    const float ox = std::ceil(sx * e * 2.0f), oy = std::ceil(sy * e * 2.0f);
-    const float cx = std::trunc(p.position[0] * fw - std::ceil(sx * 0.5f * e));
-    const float cy = std::trunc(p.position[1] * fh - std::ceil(sy * 0.5f * e));
     const float gx = static_cast<float>(x), gy = static_cast<float>(y);
-    if (!(gx >= cx - ox && gx <= cx + ox && gy >= cy - oy && gy <= cy + oy)) return c;
     const float px = std::trunc(p.position[0] * fw - static_cast<float>(patch.width / 2));
     const float py = std::trunc(p.position[1] * fh - static_cast<float>(patch.height / 2));
     auto sampled = host_transform(patch, gx - px, gy - py, p, decide);

@@ -82,19 +82,45 @@ TEST(PatchController, DrawCountIsJitteredOnlyWithAmountJitterAndWithoutFreeze) {
     for (int i = 0; i < 50; ++i) EXPECT_LE(impl.draw_count(4), 4u);
 }
 
-TEST(PatchController, NegativeBalanceHandsOutOneInvertedSlotTooMany) {
-    PatchKernelImpl impl;
-    states::PatchState state = test::dust_like("dust");
-    state.amount.value = 5.0f;
-    state.negative_balance.value = 100.0f;
-    impl.reset(state);
-    EXPECT_EQ(impl.negatives_left, 5);
-    int inverted = 0;
-    for (int i = 0; i < 5; ++i) inverted += make_patch_params(impl).inverse ? 1 : 0;
-    EXPECT_EQ(inverted, 4);
-    state.negative_balance.value = 0.0f;
-    impl.reset(state);
-    EXPECT_EQ(make_patch_params(impl).inverse, 0u);
+TEST(PatchController, NegativeBalanceInvertsItsShareOfThePatchesRounded) {
+    struct negative_case {
+        const char* name;
+        float amount, balance, factor;
+        int inverted;
+    };
+    const negative_case cases[] = {
+        {"one patch, 100 %: inverted", 1.0f, 100.0f, 1.0f, 1},
+        {"one patch, 0 %: not", 1.0f, 0.0f, 1.0f, 0},
+        {"one patch, 49 %: rounds to none", 1.0f, 49.0f, 1.0f, 0},
+        {"five, 100 %: every one", 5.0f, 100.0f, 1.0f, 5},
+        {"five, 30 %: 1.5 rounds up", 5.0f, 30.0f, 1.0f, 2},
+        {"four, 50 %: half", 4.0f, 50.0f, 1.0f, 2},
+        {"ten, 25 %: 2.5 rounds up", 10.0f, 25.0f, 1.0f, 3},
+        {"seven, 10 %: 0.7 rounds up", 7.0f, 10.0f, 1.0f, 1},
+        {"three, 16 %: 0.48 rounds down", 3.0f, 16.0f, 1.0f, 0},
+        {"the largest amount, 100 %", 128.0f, 100.0f, 1.0f, 128},
+        {"the amount factor counts: 8 x 0.5 = 4 patches, 75 %", 8.0f, 75.0f, 0.5f, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchKernelImpl impl;
+        states::PatchState state = test::dust_like("dust");
+        state.amount.value = c.amount;
+        state.amount_factor = c.factor;
+        state.negative_balance.value = c.balance;
+        impl.reset(state);
+        const std::uint64_t n = impl.patch_count();
+        int inverted = 0;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const bool inverse = make_patch_params(impl).inverse != 0;
+            // The inverted ones come first.
+            EXPECT_EQ(inverse, static_cast<int>(i) < c.inverted) << i;
+            inverted += inverse ? 1 : 0;
+        }
+        EXPECT_EQ(inverted, c.inverted);
+        // The share is used up: a further patch is not inverted.
+        EXPECT_EQ(make_patch_params(impl).inverse, 0u);
+    }
 }
 
 TEST(PatchController, ParametersAreDrawnInTheirOrder) {

@@ -83,9 +83,9 @@ TEST(patch_box, StaysInTheFrameAndIsEmptyWherePatchesCannotBe) {
     patch_params_t far = p, not_a_number = p, infinite = p;
     far.position = {3.0f, 0.5f};
     not_a_number.position = {nan, 0.5f};
-    infinite.viewport_scale = inf;
+    infinite.scale = {inf, 1.0f};
     for (const auto& c : {empty_case{"far outside", far}, empty_case{"position not a number", not_a_number},
-                          empty_case{"an infinite view", infinite}}) {
+                          empty_case{"an infinite scale", infinite}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(patch_box(c.params, 16, 16, 40, 30));
     }

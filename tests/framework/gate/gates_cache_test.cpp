@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/StringHash.h"
+#include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateImageLists.h"
 #include "framework/gate/GateRepository.h"
 #include "gpu/filters/FastBlur.h"
@@ -231,14 +232,41 @@ TEST_F(GatesCacheTest, TheDefaultGateSplitsAtNineteenTwentyByTenFiftySixAndDefoc
     }
 }
 
-TEST_F(GatesCacheTest, APictureOfTheFrameHeightKeepsItsSizeWhateverTheScale) {
+TEST_F(GatesCacheTest, TheScaleAppliesAlsoToAPictureOfTheFrameHeight) {
     const SyntheticGate gate;
-    states::Overscan overscan = settings();
-    overscan.scale.value = 100.0f;
-    const auto split = cache_.get_gate_split(queue(), gate.definition(), overscan, desc_2d(300, 44), false);
-    ASSERT_NE(split, nullptr);
-    EXPECT_EQ(split->desc.width, 80u);
-    EXPECT_EQ(split->desc.height, 44u);
+    // The gate fits 80 / 56 = 1.4286 times: scale 90 maps to 1.386, 100 to 1.4286.
+    struct scale_case {
+        const char* name;
+        std::uint64_t frame_width;
+        float scale;
+        std::uint64_t width, height;
+    };
+    const scale_case cases[] = {
+        {"the scan size at the smallest scale: the picture itself", 80, 0.0f, 80, 44},
+        {"the scan size at scale 90", 80, 90.0f, 110, 60},
+        {"the scan size at scale 100", 80, 100.0f, 114, 62},
+        {"a wider frame of the scan height takes the frame's width", 300, 0.0f, 300, 165},
+    };
+    TextureInput input(queue(), TextureDesc::PixelFormat::float32);
+    ASSERT_FALSE(input.load((*gate.definition()->shapes[0].images)[0]));
+    const auto picture = input.get_texture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        states::Overscan overscan = settings();
+        overscan.scale.value = c.scale;
+        const TextureDesc target = desc_2d(c.frame_width, SyntheticGate::scan_height);
+        const TextureDesc expected = fit_gate_texture_desc(*gate.definition(), overscan,
+                                                           {target.width, target.height}, picture->get_desc(), false);
+        EXPECT_EQ(expected.width, c.width);
+        EXPECT_EQ(expected.height, c.height);
+        const auto split = cache_.get_gate_split(queue(), gate.definition(), overscan, target, false);
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(split->desc.width, c.width);
+        EXPECT_EQ(split->desc.height, c.height);
+        if (c.width == picture->get_width() && c.height == picture->get_height()) {
+            EXPECT_EQ(largest_difference(split->left, TextureHolder::Crop(picture, 0.0f, 0.75f, 0.0f, 0.0f)), 0.0f);
+        }
+    }
 }
 
 TEST_F(GatesCacheTest, FramesWhoseSizesWouldSumToOneKeyKeepTheirOwnPieces) {

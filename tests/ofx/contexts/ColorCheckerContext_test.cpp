@@ -1,6 +1,8 @@
 // The colour-checker panel through the test host: its page, the chart and switch it writes, a
 // chart index outside the list, and in this process a parameter set without the chart choice.
 #include "ofx/contexts/ColorCheckerContext.h"
+
+#include "framework/look/ColorCheckerCharts.h"
 #include "tests/ofx/contexts/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +52,34 @@ TEST_F(ColorCheckerPanel, WritesTheChartAndTheSwitch) {
     });
 }
 
-TEST_F(ColorCheckerPanel, AChartIndexTheListLacksDrawsTheFirstChart) {
+TEST_F(ColorCheckerPanel, AChartIndexTheListLacksChoosesTheFirstChart) {
     ASSERT_EQ(instance->set_param("cc_Selector", "2"), kOfxStatReplyDefault);
     ASSERT_EQ(state_at(plugin(), 0).color_checker.chart, 2);
     for (const char* index : {"3", "-1", "1000"}) {
         SCOPED_TRACE(index);
         ASSERT_EQ(change_param(*instance, "cc_Selector", index, kOfxChangePluginEdited), kOfxStatReplyDefault);
         EXPECT_EQ(state_at(plugin(), 1).color_checker.chart, 0);
+    }
+}
+
+TEST_F(ColorCheckerPanel, EveryChartKeepsItsIndexAndOnlyAChartWithAFullTableCanBePainted) {
+    // Projects store the option index: a chart without its full reference table stays chosen,
+    // and whatever would paint it is refused its table instead of reading past it.
+    struct chart_case {
+        const char* option;
+        std::int32_t index;
+        bool has_table;
+    };
+    for (const auto& c : {chart_case{"1", 1, false}, chart_case{"2", 2, true}, chart_case{"0", 0, false}}) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(instance->set_param("cc_Selector", c.option), kOfxStatReplyDefault);
+        const State state = state_at(plugin(), 1);
+        EXPECT_EQ(state.color_checker.chart, c.index);
+        const auto table = color_chart_table_of(state.color_checker.chart);
+        EXPECT_EQ(table.has_value(), c.has_table);
+        if (table) {
+            EXPECT_EQ(table->size(), 4u);
+        }
     }
 }
 
