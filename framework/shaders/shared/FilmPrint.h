@@ -49,17 +49,19 @@ __kernel void kernel_film_print_lut(read_texture3d identity_lut, write_texture3d
 /// The colour itself is the LUT coordinate (node i at (i + 0.5) / 65), clamped to [0, 1]: the
 /// sampler mirrors beyond the edge, which would fold highlights back (1.2 reading as 0.8). An
 /// opacity of 0 writes the input unchanged, alpha included; the alpha is always the input's.
+/// Lane-wise (gpu/kernels/lanes.h).
 __kernel void kernel_film_print(read_texture2d source, write_texture2d destination, read_texture3d DLut,
                                 float opacity) {
-    const Texel2d tex = KRVL_TEXEL2D(destination);
+    const Texel2d tex = KRVL_LANES2D(destination);
     if (!get_texel_boundary(tex)) return;
-    const float4 in = sampled_color(source, tex.size, tex.gid);
-    float4 result = in;
+    const krvl_lanes4 in = lanes_sampled_color(source, tex.size, tex.gid);
+    krvl_lanes4 result = in;
     if (opacity > 0.0f) {
-        const float4 printed = read_image(DLut, clamp(in.xyz, 0.0f, 1.0f));
-        result = (float4)(mix(in.xyz, printed.xyz, opacity), in.w);
+        const krvl_lanes4 printed =
+            read_lanes_linear(DLut, clamp(in.x, 0.0f, 1.0f), clamp(in.y, 0.0f, 1.0f), clamp(in.z, 0.0f, 1.0f));
+        result = lanes4(lanes3_mix(lanes_rgb(in), lanes_rgb(printed), opacity), in.w);
     }
-    write_image(destination, result, tex.gid);
+    write_lanes(destination, result, tex.gid);
 }
 
 #endif

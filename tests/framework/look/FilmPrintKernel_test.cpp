@@ -4,6 +4,7 @@
 #include "gpu/TextureHolder.h"
 #include "tests/framework/look/HostPrint.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/LaneTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
@@ -181,22 +182,38 @@ TEST_F(FilmPrintKernelTest, PixelsAreLookedUpAtTheClampedColourAndMixedByTheOpac
         {"no emulation, -2 stops", {.exposure = -2.0f}},
         {"partial opacity", {.exposure = 0.001f}},
     };
-    const std::size_t w = 64, h = 4;
-    const auto pixels = print_frame(w, h);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const State state = print_state(c.settings);
-        FilmPrintKernel kernel(queue(), state, nullptr, nullptr, true, "");
-        const auto out = run(kernel, pixels, w, h);
-        const auto lut = download(kernel.get_profile()->get_print_lut());
-        const float opacity = FilmPrintKernel::opacity(state.print_options);
-        for (std::size_t i = 0; i < w * h; ++i) {
-            const float* in = &pixels[i * 4];
-            const auto printed = lut_read(lut, {in[0], in[1], in[2]});
-            for (std::size_t k = 0; k < 3; ++k)
-                ASSERT_NEAR(out[i * 4 + k], in[k] + (printed[k] - in[k]) * opacity, 1e-4f) << "pixel " << i << " channel " << k;
-            ASSERT_EQ(out[i * 4 + 3], in[3]) << "alpha is the source's";
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{64, 4}, {37, 5}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const auto pixels = print_frame(w, h);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const State state = print_state(c.settings);
+            FilmPrintKernel kernel(queue(), state, nullptr, nullptr, true, "");
+            const auto out = run(kernel, pixels, w, h);
+            const auto lut = download(kernel.get_profile()->get_print_lut());
+            const float opacity = FilmPrintKernel::opacity(state.print_options);
+            for (std::size_t i = 0; i < w * h; ++i) {
+                const float* in = &pixels[i * 4];
+                const auto printed = lut_read(lut, {in[0], in[1], in[2]});
+                for (std::size_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(out[i * 4 + k], in[k] + (printed[k] - in[k]) * opacity, 1e-4f)
+                        << "pixel " << i << " channel " << k;
+                ASSERT_EQ(out[i * 4 + 3], in[3]) << "alpha is the source's";
+            }
         }
+    }
+}
+
+TEST_F(FilmPrintKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    // Rows of 37 end in part of a work item; the frame has colours beyond the LUT.
+    for (const auto& settings : {print::settings{.exposure = 1.5f, .contrast = 0.2f, .color_density = 0.4f},
+                                 print::settings{.exposure = 0.001f}}) {
+        const auto results = test::run_in_both_storages(
+            queue(), 37, 5, print_frame(37, 5), [&](const void* q, const auto& source, const auto& destination) {
+                return std::make_shared<FilmPrintKernel>(q, print_state(settings), source, destination, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 2e-6f);
+        RecordProperty("max_difference " + std::to_string(settings.exposure), std::to_string(results.max_difference()));
     }
 }
 
