@@ -2,6 +2,7 @@
 
 #include "framework/look/FilmPrintKernelProfile.h"
 #include "gpu/TextureHolder.h"
+#include "gpu/TextureStorage.h"
 #include "tests/framework/look/HostPrint.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/LaneTest.h"
@@ -169,6 +170,28 @@ TEST_F(FilmPrintKernelTest, LutNodesMatchTheHostSolvers) {
                         ASSERT_NEAR(n[ch], expected[ch], 3e-5f) << i << ", " << j << ", " << k << " channel " << ch;
                     ASSERT_EQ(n[3], 1.0f);
                 }
+    }
+}
+
+TEST_F(FilmPrintKernelTest, TheLutBakedInSixteenLanesHoldsTheOneLaneNodes) {
+    // Rows of 65 nodes end in a work item of one node.
+    for (const auto& settings : {print::settings{.exposure = 1.5f, .contrast = 0.3f, .color_density = 0.6f},
+                                 print::settings{.exposure = -2.25f, .emulation = true, .model = 100},
+                                 print::settings{.exposure = -0.4f, .contrast = -0.3f, .density = 2.0f}}) {
+        SCOPED_TRACE(settings.exposure);
+        std::vector<float> luts[2];
+        for (const TextureStorage storage : {TextureStorage::image, TextureStorage::buffer}) {
+            set_texture_storage_override(storage);
+            FilmPrintKernel kernel(queue(), print_state(settings), nullptr, nullptr, true, "");
+            run(kernel, print_frame(4, 4), 4, 4);
+            luts[storage == TextureStorage::buffer] = download(kernel.get_profile()->get_print_lut());
+            set_texture_storage_override(std::nullopt);
+        }
+        ASSERT_EQ(luts[0].size(), lut_size * lut_size * lut_size * 4);
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < luts[0].size(); ++i) largest = std::max(largest, std::fabs(luts[0][i] - luts[1][i]));
+        EXPECT_LE(largest, 2e-6f);
+        RecordProperty("max_difference " + std::to_string(settings.exposure), std::to_string(largest));
     }
 }
 
