@@ -12,7 +12,9 @@ GateWeaveKernel::GateWeaveKernel(const void* command_queue, const State& state,
                                  const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                                  const std::string& library_path)
     : Kernel(command_queue, "kernel_gate_weave", source, destination, wait_until_completed, library_path),
-      state_(state) {}
+      state_(state) {
+    set_lane_wise(true);
+}
 
 void GateWeaveKernel::process() {
     const auto source = get_source();

@@ -12,7 +12,9 @@ TransformKernel::TransformKernel(const void* command_queue, const Options& optio
                                  const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                                  const std::string& library_path)
     : Kernel(command_queue, "kernel_transformation", source, destination, wait_until_completed, library_path),
-      options_(options) {}
+      options_(options) {
+    set_lane_wise(true);
+}
 
 void TransformKernel::process() {
     const auto destination = get_destination();

@@ -15,7 +15,9 @@ FilmPrintKernel::FilmPrintKernel(const void* command_queue, const State& state,
     : Kernel(command_queue, "kernel_film_print", source, destination, wait_until_completed, library_path),
       state_(state),
       profile_(std::make_shared<impl::FilmPrintKernelProfile>(command_queue, state_, wait_until_completed,
-                                                              library_path)) {}
+                                                              library_path)) {
+    set_lane_wise(true);
+}
 
 void FilmPrintKernel::set_state(const State& state) {
     state_ = state;

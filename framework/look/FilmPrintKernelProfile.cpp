@@ -7,7 +7,9 @@ namespace korvell::impl {
 FilmPrintKernelProfile::FilmPrintKernelProfile(const void* command_queue, const State& state,
                                                bool wait_until_completed, const std::string& library_path)
     : korvell::Kernel(command_queue, "kernel_film_print_lut", nullptr, nullptr, wait_until_completed, library_path),
-      state_(state), identity_lut_(print_lut_cache_instance().get_identity(command_queue)) {}
+      state_(state), identity_lut_(print_lut_cache_instance().get_identity(command_queue)) {
+    set_lane_wise(true);
+}
 
 void FilmPrintKernelProfile::set_state(const State& state) {
     state_ = state;

@@ -9,7 +9,9 @@ FilmSaturationKernel::FilmSaturationKernel(const void* command_queue, const Stat
                                            const std::shared_ptr<TextureHolder>& destination,
                                            bool wait_until_completed, const std::string& library_path)
     : Kernel(command_queue, "kernel_film_saturation", source, destination, wait_until_completed, library_path),
-      state_(state) {}
+      state_(state) {
+    set_lane_wise(true);
+}
 
 void FilmSaturationKernel::set_state(const State& state) { state_ = state; }
 

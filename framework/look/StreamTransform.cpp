@@ -30,12 +30,9 @@ StreamTransform::StreamTransform(const void* command_queue, const std::shared_pt
 void StreamTransform::process() {
     if (!get_source() || !get_destination())
         throw std::runtime_error("StreamTransform: process needs a source and a destination");
-    // Identity curves, no LUT for the direction and full impact give every pixel back as it was:
-    // a copy, and on its own texture nothing at all.
+    // A transform that passes through is a copy, and on its own texture nothing at all.
     const auto& luts = space_.transform_lut;
-    const bool lut_for_direction =
-        (direction_ == inverse && luts.inverse.enabled) || (direction_ == forward && luts.forward.enabled);
-    if (space_.transform_func.is_identity != 0 && !lut_for_direction && impact_ == 1.0f) {
+    if (passes_through()) {
         if (get_source() != get_destination())
             PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), "").process();
         return;
@@ -66,6 +63,13 @@ void StreamTransform::process() {
         }
     }
     Kernel::process();
+}
+
+bool StreamTransform::passes_through() const {
+    const auto& luts = space_.transform_lut;
+    const bool lut_for_direction =
+        (direction_ == inverse && luts.inverse.enabled) || (direction_ == forward && luts.forward.enabled);
+    return space_.transform_func.is_identity != 0 && !lut_for_direction && impact_ == 1.0f;
 }
 
 void StreamTransform::setup(CommandEncoder& encoder) {

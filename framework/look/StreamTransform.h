@@ -36,6 +36,8 @@ public:
     /// std::runtime_error without a source or a destination, texture::memory_exception when not
     /// even the placeholder can be made.
     void process() override;
+    /// Identity curves, no LUT for the direction and impact 1: every pixel comes back as it was.
+    bool passes_through() const override;
     /// Binds arguments 2 to 10: the LUT fetched by process, the curves, the matrices, the
     /// direction, the two switches and the impact.
     void setup(CommandEncoder& encoder) override;

@@ -90,6 +90,10 @@ Filter& Filter::process(bool in_place) {
     std::size_t ran = 0;
     for (const auto& item : d.items) {
         if (!item->enabled) continue;
+        // A step that would give its input back unchanged is left out like a disabled one: the
+        // next step reads that input itself (in place, the chain's source rather than a copy of
+        // it in the destination).
+        if (item->kernel && item->kernel->passes_through()) continue;
         std::shared_ptr<TextureHolder> output = textures[ran % 2];
         // Reached only when every step is enabled: the last one writes the destination itself,
         // unless it would then read and write one image.

@@ -43,8 +43,10 @@ public:
     /// set_source, set_destination, then process(in_place).
     virtual Filter& process_textures(const std::shared_ptr<TextureHolder>& source,
                                      const std::shared_ptr<TextureHolder>& destination, bool in_place);
-    /// Runs the enabled steps in order. Without a source nothing runs; without steps the source is
-    /// copied into the destination (nothing when they are one texture).
+    /// Runs the enabled steps in order, leaving out the kernels that would pass their input
+    /// through unchanged (Kernel::passes_through) as if they were disabled. Without a source
+    /// nothing runs; without steps the source is copied into the destination (nothing when they
+    /// are one texture).
     virtual Filter& process(bool in_place);
     virtual const std::shared_ptr<TextureHolder>& get_source() const;
     virtual const std::shared_ptr<TextureHolder>& get_destination() const;

@@ -58,6 +58,8 @@ CommandEncoder::Size Kernel::get_encoder_size() const {
     throw std::runtime_error("get_encoder_size must be defined for kernel: " + get_name());
 }
 
+bool Kernel::passes_through() const { return false; }
+
 void Kernel::set_aux_texture(const std::shared_ptr<TextureHolder>& texture) { kernel_impl_->aux_texture = texture; }
 
 void Kernel::set_region(const std::shared_ptr<const Region>& region) { kernel_impl_->region = region; }

@@ -63,6 +63,9 @@ public:
     virtual std::shared_ptr<TextureHolder> get_aux_texture() const;
     /// The grid of a kernel with neither texture; the base throws.
     virtual CommandEncoder::Size get_encoder_size() const;
+    /// True when a run would give its source back unchanged (a copy at most), so that a chain may
+    /// leave the step out; the base says false.
+    virtual bool passes_through() const;
 
     void set_aux_texture(const std::shared_ptr<TextureHolder>& texture);
 

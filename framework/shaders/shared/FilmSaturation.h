@@ -8,19 +8,15 @@
 
 /// The colour laid over its Rec.601 grey (moved towards the colour by `level`) in the Normal
 /// mode at `saturation`, which weighs twice: an in-range colour keeps saturation^2 of its
-/// distance from the grey. Alpha 1.
-float4 adjust_print_saturation(float4 in, float level, float saturation) {
-    const float grey = dot(in.xyz, kIMP_Y_YCbCr_factor);
-    const float4 base = (float4)(mix((float3)(grey), in.xyz, level), 1.0f);
-    return (float4)(blend(base, in, KRVL_Normal, saturation).xyz, 1.0f);
-}
-
+/// distance from the grey. Alpha 1. Lane-wise (gpu/kernels/lanes.h).
 __kernel void kernel_film_saturation(read_texture2d source, write_texture2d destination, float level,
                                      float saturation) {
-    const Texel2d tex = KRVL_TEXEL2D(destination);
+    const Texel2d tex = KRVL_LANES2D(destination);
     if (!get_texel_boundary(tex)) return;
-    const float4 in = bounded_color(sampled_color(source, tex.size, tex.gid));
-    write_image(destination, adjust_print_saturation(in, level, saturation), tex.gid);
+    const krvl_lanes3 in = lanes_rgb(lanes_bounded_color(lanes_sampled_color(source, tex.size, tex.gid)));
+    const krvl_lanes grey = lanes3_dot(in, kIMP_Y_YCbCr_factor);
+    const krvl_lanes3 base = lanes3_mix(lanes3(grey, grey, grey), in, level);
+    write_lanes(destination, lanes4(lanes_blend(base, in, KRVL_Normal, saturation), (krvl_lanes)(1.0f)), tex.gid);
 }
 
 #endif

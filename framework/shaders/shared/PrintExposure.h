@@ -42,10 +42,17 @@ __constant KRVL_PrintExposureWeightsType KRVL_PrintExposureNormalFullRangeWeight
     {0.9832f, 2.505f, 0.0f}, {0.9814f, 1.934f, 0.0f}, {0.9838f, 1.489f, 0.0f}, {1.0f, 1.0f, 0.0f},
     {0.9939f, 0.7486f, 0.0f}, {0.9923f, 0.5206f, 0.0f}, {1.008f, 0.365f, 0.0f}};
 
-/// v^b for the solvers' bases (0 or more) and exponents (above 0): 0 for v <= 0. Written with
-/// exp2 and log2 because the full pow, with its special cases, made the LUT bake six times
-/// slower on CPU devices; the two differ by a few units in the last place.
-float krvl_print_pow(float v, float b) { return v > 0.0f ? exp2(b * log2(v)) : 0.0f; }
+// The value functions are written once for any T, float or a vector of lanes (float16, the
+// lanes of gpu/kernels/texture.h), by the macros below; the solver records stay scalar.
+
+/// v^b for the solvers' bases (0 or more) and exponents (above 0): 0 for v <= 0 (and for a NaN).
+/// Written with exp2 and log2 because the full pow, with its special cases, made the LUT bake
+/// six times slower on CPU devices; the two differ by a few units in the last place.
+#define KRVL_PRINT_POW(T)                                                                           \
+    T KRVL_OVERLOADABLE krvl_print_pow(T v, float b) { return select((T)(0.0f), exp2(b * log2(v)), v > 0.0f); }
+KRVL_PRINT_POW(float)
+KRVL_PRINT_POW(float16)
+#undef KRVL_PRINT_POW
 
 KRVL_PrintExposureSolver make_print_exposure_solver(float e, bool p, KRVL_PrintExposureModel m) {
     KRVL_PrintExposureSolver solver;
@@ -67,22 +74,26 @@ KRVL_PrintExposureWeightsType get_print_exposure_coeff(KRVL_PrintExposureSolver 
 /// The exposed value, not clamped. The curve of the whole stop nearer zero is weighted by one
 /// minus the fraction of the exposure, the next stop outwards by the fraction. Exposures beyond
 /// the table's +-3 stops keep its outermost curve.
-float solve_print_exposure_value(KRVL_PrintExposureSolver solver, float v) {
-    const float e = solver.exposure;
-    // Bounded in float before the conversion, so a huge (or not-a-number) exposure never
-    // addresses a row outside the table.
-    const int index = (int)fmin(fmax(trunc(e) + 3.0f, 0.0f), (float)(KRVL_PRINT_EXPOSURE_ROWS - 1));
-    const int next_index = clamp(e >= 0.0f ? index + 1 : index - 1, 0, KRVL_PRINT_EXPOSURE_ROWS - 1);
-    const float magnitude = fabs(e);
-    const float ffra = 1.0f - (magnitude - floor(magnitude));
-    const KRVL_PrintExposureWeightsType left = get_print_exposure_coeff(solver, index);
-    const KRVL_PrintExposureWeightsType right = get_print_exposure_coeff(solver, next_index);
-    const float y1 = left.a * krvl_print_pow(v, left.b) + left.c;
-    const float y2 = right.a * krvl_print_pow(v, right.b) + right.c;
-    float result = y2 + (y1 - y2) * ffra;
-    if (solver.print_film_emulation)
-        result = result * (1.0f - KRVL_PrintExposureProofWeights.x) + KRVL_PrintExposureProofWeights.y;
-    return result;
-}
+#define KRVL_SOLVE_PRINT_EXPOSURE_VALUE(T)                                                          \
+    T KRVL_OVERLOADABLE solve_print_exposure_value(KRVL_PrintExposureSolver solver, T v) {          \
+        const float e = solver.exposure;                                                            \
+        /* Bounded in float before the conversion, so a huge (or not-a-number) exposure never */    \
+        /* addresses a row outside the table. */                                                    \
+        const int index = (int)fmin(fmax(trunc(e) + 3.0f, 0.0f), (float)(KRVL_PRINT_EXPOSURE_ROWS - 1)); \
+        const int next_index = clamp(e >= 0.0f ? index + 1 : index - 1, 0, KRVL_PRINT_EXPOSURE_ROWS - 1); \
+        const float magnitude = fabs(e);                                                            \
+        const float ffra = 1.0f - (magnitude - floor(magnitude));                                   \
+        const KRVL_PrintExposureWeightsType left = get_print_exposure_coeff(solver, index);         \
+        const KRVL_PrintExposureWeightsType right = get_print_exposure_coeff(solver, next_index);   \
+        const T y1 = left.a * krvl_print_pow(v, left.b) + left.c;                                   \
+        const T y2 = right.a * krvl_print_pow(v, right.b) + right.c;                                \
+        T result = y2 + (y1 - y2) * ffra;                                                           \
+        if (solver.print_film_emulation)                                                            \
+            result = result * (1.0f - KRVL_PrintExposureProofWeights.x) + KRVL_PrintExposureProofWeights.y; \
+        return result;                                                                              \
+    }
+KRVL_SOLVE_PRINT_EXPOSURE_VALUE(float)
+KRVL_SOLVE_PRINT_EXPOSURE_VALUE(float16)
+#undef KRVL_SOLVE_PRINT_EXPOSURE_VALUE
 
 #endif

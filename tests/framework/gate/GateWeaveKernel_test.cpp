@@ -5,6 +5,7 @@
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ TEST_F(GateWeaveKernelTest, MatchesTheHostModelAndWritesEveryPixel) {
         {"zoomed in, turned and moved", 32, 18, {0.8f, 0.01f, -0.02f, -0.05f}},
         {"zoomed out", 20, 20, {2.0f, 0.0f, 0.0f, 0.0f}},
         {"no size: one flat colour", 24, 16, {0.0f, 0.1f, -0.2f, 0.7f}},
+        {"rows ending in part of a work item, odd height", 37, 5, {0.9f, 0.03f, -0.01f, 0.1f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +118,21 @@ TEST_F(GateWeaveKernelTest, MatchesTheHostModelAndWritesEveryPixel) {
         EXPECT_GT(compared, c.width * c.height * 9 / 10);
         test::expect_overwritten(out, 7.0f);
     }
+}
+
+TEST_F(GateWeaveKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    State state;
+    state.gate_weave.scale = 0.95f;
+    state.gate_weave.translate_x = 0.02f;
+    state.gate_weave.translate_y = -0.03f;
+    state.gate_weave.angle = 0.05f;
+    const auto results = test::run_in_both_storages(
+        queue(), 37, 5, test::random_host_image(37, 5, 9).pixels,
+        [&](const void* q, const auto& source, const auto& destination) {
+            return std::make_shared<GateWeaveKernel>(q, state, source, destination, true, "");
+        });
+    EXPECT_LE(results.max_difference(), 1e-5f);
+    RecordProperty("max_difference", std::to_string(results.max_difference()));
 }
 
 TEST_F(GateWeaveKernelTest, ZeroScaleGivesTheColourAtTheShiftedCentreEverywhere) {

@@ -5,6 +5,7 @@
 #include "tests/framework/support/TestCard.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ TEST_F(TransformKernelTest, MatchesTheHostModel) {
          24, 16, 24, 16, {-0.3f / 24.0f, 0.0f, 0.0f, 1.0f, 1.0f}},
         {"a negative scale is a vanishing picture", 24, 16, 24, 16, {0.0f, 0.0f, 0.0f, -1.0f, 1.0f}},
         {"into a larger frame", 24, 16, 40, 30, {0.0f, 0.0f, 0.1f, 0.6f, 0.6f}},
+        {"rows ending in part of a work item, odd height", 37, 5, 37, 5, {0.02f, -0.01f, 0.2f, 0.9f, 0.8f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +116,17 @@ TEST_F(TransformKernelTest, MatchesTheHostModel) {
         EXPECT_GT(compared, c.width * c.height * 9 / 10);
         test::expect_overwritten(out, 7.0f);
     }
+}
+
+TEST_F(TransformKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    const Options options{0.03f, -0.02f, 0.15f, 0.85f, 0.9f};
+    const auto results = test::run_in_both_storages(
+        queue(), 37, 5, test::random_host_image(37, 5, 9).pixels,
+        [&](const void* q, const auto& source, const auto& destination) {
+            return std::make_shared<TransformKernel>(q, options, source, destination, true, "");
+        });
+    EXPECT_LE(results.max_difference(), 1e-5f);
+    RecordProperty("max_difference", std::to_string(results.max_difference()));
 }
 
 TEST_F(TransformKernelTest, ATruncatedFirstColumnIsSampledNotBlack) {

@@ -2,8 +2,10 @@
 
 #include "framework/look/FilmPrintKernelProfile.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureStorage.h"
 #include "tests/framework/look/HostPrint.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/LaneTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,28 @@ TEST_F(FilmPrintKernelTest, LutNodesMatchTheHostSolvers) {
     }
 }
 
+TEST_F(FilmPrintKernelTest, TheLutBakedInSixteenLanesHoldsTheOneLaneNodes) {
+    // Rows of 65 nodes end in a work item of one node.
+    for (const auto& settings : {print::settings{.exposure = 1.5f, .contrast = 0.3f, .color_density = 0.6f},
+                                 print::settings{.exposure = -2.25f, .emulation = true, .model = 100},
+                                 print::settings{.exposure = -0.4f, .contrast = -0.3f, .density = 2.0f}}) {
+        SCOPED_TRACE(settings.exposure);
+        std::vector<float> luts[2];
+        for (const TextureStorage storage : {TextureStorage::image, TextureStorage::buffer}) {
+            set_texture_storage_override(storage);
+            FilmPrintKernel kernel(queue(), print_state(settings), nullptr, nullptr, true, "");
+            run(kernel, print_frame(4, 4), 4, 4);
+            luts[storage == TextureStorage::buffer] = download(kernel.get_profile()->get_print_lut());
+            set_texture_storage_override(std::nullopt);
+        }
+        ASSERT_EQ(luts[0].size(), lut_size * lut_size * lut_size * 4);
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < luts[0].size(); ++i) largest = std::max(largest, std::fabs(luts[0][i] - luts[1][i]));
+        EXPECT_LE(largest, 2e-6f);
+        RecordProperty("max_difference " + std::to_string(settings.exposure), std::to_string(largest));
+    }
+}
+
 TEST_F(FilmPrintKernelTest, PixelsAreLookedUpAtTheClampedColourAndMixedByTheOpacity) {
     struct lookup_case {
         const char* name;
@@ -181,22 +205,38 @@ TEST_F(FilmPrintKernelTest, PixelsAreLookedUpAtTheClampedColourAndMixedByTheOpac
         {"no emulation, -2 stops", {.exposure = -2.0f}},
         {"partial opacity", {.exposure = 0.001f}},
     };
-    const std::size_t w = 64, h = 4;
-    const auto pixels = print_frame(w, h);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const State state = print_state(c.settings);
-        FilmPrintKernel kernel(queue(), state, nullptr, nullptr, true, "");
-        const auto out = run(kernel, pixels, w, h);
-        const auto lut = download(kernel.get_profile()->get_print_lut());
-        const float opacity = FilmPrintKernel::opacity(state.print_options);
-        for (std::size_t i = 0; i < w * h; ++i) {
-            const float* in = &pixels[i * 4];
-            const auto printed = lut_read(lut, {in[0], in[1], in[2]});
-            for (std::size_t k = 0; k < 3; ++k)
-                ASSERT_NEAR(out[i * 4 + k], in[k] + (printed[k] - in[k]) * opacity, 1e-4f) << "pixel " << i << " channel " << k;
-            ASSERT_EQ(out[i * 4 + 3], in[3]) << "alpha is the source's";
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{64, 4}, {37, 5}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const auto pixels = print_frame(w, h);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const State state = print_state(c.settings);
+            FilmPrintKernel kernel(queue(), state, nullptr, nullptr, true, "");
+            const auto out = run(kernel, pixels, w, h);
+            const auto lut = download(kernel.get_profile()->get_print_lut());
+            const float opacity = FilmPrintKernel::opacity(state.print_options);
+            for (std::size_t i = 0; i < w * h; ++i) {
+                const float* in = &pixels[i * 4];
+                const auto printed = lut_read(lut, {in[0], in[1], in[2]});
+                for (std::size_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(out[i * 4 + k], in[k] + (printed[k] - in[k]) * opacity, 1e-4f)
+                        << "pixel " << i << " channel " << k;
+                ASSERT_EQ(out[i * 4 + 3], in[3]) << "alpha is the source's";
+            }
         }
+    }
+}
+
+TEST_F(FilmPrintKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    // Rows of 37 end in part of a work item; the frame has colours beyond the LUT.
+    for (const auto& settings : {print::settings{.exposure = 1.5f, .contrast = 0.2f, .color_density = 0.4f},
+                                 print::settings{.exposure = 0.001f}}) {
+        const auto results = test::run_in_both_storages(
+            queue(), 37, 5, print_frame(37, 5), [&](const void* q, const auto& source, const auto& destination) {
+                return std::make_shared<FilmPrintKernel>(q, print_state(settings), source, destination, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 2e-6f);
+        RecordProperty("max_difference " + std::to_string(settings.exposure), std::to_string(results.max_difference()));
     }
 }
 

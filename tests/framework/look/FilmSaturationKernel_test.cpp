@@ -2,6 +2,7 @@
 
 #include "tests/framework/look/HostLook.h"
 #include "tests/framework/look/LookKernelTest.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ TEST_F(FilmSaturationKernelTest, OutOfRangeColoursMatchTheHostFormula) {
     const auto out = run(100.0f, f);
     for (std::size_t i = 0; i < f.count(); ++i)
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[i * 4 + k], test::clamp01(f.pixels[i * 4 + k]), 1e-5f);
+}
+
+TEST_F(FilmSaturationKernelTest, RowsEndingInPartOfAWorkItemMatchTheHostFormula) {
+    test::frame f(queue(), 37, 5, test::random_pixels(37 * 5, -0.5f, 2.0f, 4));
+    test::expect_frame(run(60.0f, f), f, 1e-5f, [&](std::size_t i) { return test::saturation(f.at(i), 0.0f, 0.6f); });
+}
+
+TEST_F(FilmSaturationKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    State state;
+    state.print_options.saturation.value = 60.0f;
+    const auto results = test::run_in_both_storages(
+        queue(), 37, 5, test::random_pixels(37 * 5, -0.5f, 2.0f, 4),
+        [&](const void* q, const auto& source, const auto& destination) {
+            return std::make_shared<FilmSaturationKernel>(q, state, source, destination, true, "");
+        });
+    EXPECT_LE(results.max_difference(), 1e-6f);
+    RecordProperty("max_difference", std::to_string(results.max_difference()));
 }
 
 TEST_F(FilmSaturationKernelTest, SetStateReplacesTheSettingsForTheNextRun) {

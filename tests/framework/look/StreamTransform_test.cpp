@@ -120,6 +120,31 @@ TEST_F(StreamTransformKernelTest, TheDefaultColourSpaceCopiesAtFullImpact) {
     }
 }
 
+TEST_F(StreamTransformKernelTest, OnlyTheTransformThatChangesNothingPassesThrough) {
+    // A chain leaves such a step out (Kernel::passes_through).
+    const KRVL_LutParameters lut{1, 17, 3};
+    struct through_case {
+        const char* name;
+        SpaceDescriptor space;
+        int direction;
+        float impact;
+        bool passes;
+    };
+    const through_case cases[] = {
+        {"default space, inverse", SpaceDescriptor{}, inverse, 1.0f, true},
+        {"default space, forward", SpaceDescriptor{}, forward, 1.0f, true},
+        {"default space, part impact", SpaceDescriptor{}, inverse, 0.5f, false},
+        {"curves", with_curves("through_curves", true, false), inverse, 1.0f, false},
+        {"a LUT for the direction", with_luts("through_luts", lut, disabled(lut)), forward, 1.0f, false},
+        {"a LUT only for the other direction", with_luts("through_luts", lut, disabled(lut)), inverse, 1.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StreamTransform kernel(queue(), nullptr, nullptr, c.space, c.direction, c.impact, false, "");
+        EXPECT_EQ(kernel.passes_through(), c.passes);
+    }
+}
+
 /// Every pixel reads only itself: in place on one buffer texture a transform gives what it gives
 /// into another, and the default colour space leaves the texture as it is; images are never run
 /// in place.

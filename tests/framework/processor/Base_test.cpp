@@ -21,6 +21,7 @@
 #include "framework/look/VignetteKernel.h"
 #include "framework/look/WBKernel.h"
 #include "framework/processor/FeatureState.h"
+#include "gpu/runtime/KernelProfiler.h"
 #include "gpu/textures/TextureHolder.h"
 #include "tests/framework/processor/ChainRuns.h"
 #include "tests/framework/processor/ChainStates.h"
@@ -494,6 +495,33 @@ TEST_F(BaseTest, AChainWithoutStepsCopiesItsSource) {
     const auto destination = test::filled_texture(queue(), width, height, -7.0f);
     base->process_textures(source, destination, true);
     EXPECT_EQ(download(destination), pixels);
+}
+
+TEST_F(BaseTest, TransformsThatChangeNothingRunNoKernel) {
+    // The colour head needs the working form, so the chain enables both transforms; those of the
+    // default space give every pixel back, so in place the colour head reads the source itself
+    // and the chain runs it alone: no copy into the destination first.
+    State state = test::all_effects_off(processor::build_state());
+    state.print_options.color_head.enabled = true;
+    state.print_options.color_head.yellow.value = 20.0f;
+    const auto profiling = KernelProfiler::make_profiling_queue(queue());
+    const auto source = upload(profiling.get(), width, height, test::hdr_frame(width, height));
+    const auto destination = test::filled_texture(profiling.get(), width, height, -7.0f);
+    const auto base = std::make_shared<Base>(profiling.get(), state, nullptr, nullptr, false, "");
+    base->update(state);
+    ASSERT_TRUE(enabled(*base, base->input_transform()));
+    ASSERT_TRUE(enabled(*base, base->output_transform()));
+
+    KernelProfiler profiler(profiling.get());
+    base->process_textures(source, destination, true);
+    const auto runs = profiler.collect();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].kernel, "kernel_color_head");
+    EXPECT_EQ(runs[0].dispatches, 1u);
+
+    const auto by_hand = test::filled_texture(profiling.get(), width, height, -7.0f);
+    ColorHeadKernel(profiling.get(), state, source, by_hand, false, "").process();
+    EXPECT_EQ(download(destination), download(by_hand));
 }
 
 /// The chain runs its steps in order, and in place gives what separate textures give: the steps

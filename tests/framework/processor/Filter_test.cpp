@@ -47,12 +47,15 @@ public:
         if (marker_) PassKernel(queue_, marker_, destination, false, "").process();
     }
 
+    bool passes_through() const override { return pass_through; }
+
     void drop_textures() {
         set_source(nullptr);
         set_destination(nullptr);
     }
 
     bool fail = false;
+    bool pass_through = false;
 
 private:
     std::vector<call>& calls_;
@@ -272,6 +275,43 @@ TEST_F(FilterTest, InPlaceStepsWorkOnTheDestination) {
             << "one scratch texture with images, none with buffers";
         EXPECT_EQ(download(destination), std::vector<float>(floats, 0.75f));
     }
+}
+
+TEST_F(FilterTest, AStepThatPassesThroughIsLeftOut) {
+    // In place, a first step that would only copy the source into the destination is left out:
+    // the next step reads the source itself. Alone, it leaves the final copy.
+    const auto source = source_texture();
+    const auto destination = zero_texture();
+    auto filter = std::make_shared<Filter>(queue(), source, destination, false, "");
+    const auto through = fake(1);
+    through->pass_through = true;
+    filter->add(through).add(fake(2)).add(fake(3));
+    filter->process(true);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kernel, 2);
+    EXPECT_EQ(calls[0].source, source.get());
+    EXPECT_EQ(calls[0].destination, destination.get());
+    EXPECT_EQ(calls[1].source, destination.get());
+
+    for (const bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "alone, in place" : "alone");
+        calls.clear();
+        const auto alone_destination = zero_texture();
+        auto alone = std::make_shared<Filter>(queue(), source, alone_destination, false, "");
+        alone->add(through);
+        alone->process(in_place);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(download(alone_destination), position_pixels(8, 4));
+    }
+
+    // Between two steps of a normal run the next step reads the previous output.
+    calls.clear();
+    auto normal = std::make_shared<Filter>(queue(), source, destination, false, "");
+    normal->add(fake(4)).add(through).add(fake(5, marker_texture(0.75f)));
+    normal->process(false);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].source, calls[0].destination);
+    EXPECT_EQ(download(destination), std::vector<float>(floats, 0.75f));
 }
 
 TEST_F(FilterTest, ASubChainRunsFromTheCurrentInputWithItsOwnMode) {
