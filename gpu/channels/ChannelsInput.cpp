@@ -12,6 +12,7 @@ ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<Te
                              const std::string& library_path)
     : Kernel(command_queue, "image_to_one_channel", source, nullptr, wait_until_completed, library_path),
       active_(active), transform_(transform) {
+    set_lane_wise(true);
     desc_.scale = scale;
     desc_.width = source ? source->get_width() : 0;
     desc_.height = source ? source->get_height() : 0;

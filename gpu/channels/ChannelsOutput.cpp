@@ -10,7 +10,9 @@ ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<
                                const std::shared_ptr<ChannelsHolder>& channels, const ChannelsTransform& transform,
                                bool wait_until_completed, const std::string& library_path)
     : Kernel(command_queue, "one_channel_to_image", nullptr, destination, wait_until_completed, library_path),
-      channels_(channels), transform_(transform) {}
+      channels_(channels), transform_(transform) {
+    set_lane_wise(true);
+}
 
 void ChannelsOutput::set_source(const std::shared_ptr<TextureHolder>&) { Kernel::set_source(nullptr); }
 

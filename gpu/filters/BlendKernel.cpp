@@ -30,6 +30,7 @@ BlendKernel::BlendKernel(const void* command_queue, const std::shared_ptr<Textur
     : Kernel(command_queue, "kernel_blend", source, destination, wait_until_completed, library_path),
       overlay_(overlay), mask_(mask), opacity_(opacity), mode_(checked_mode(mode)),
       interpolation_(checked_interpolation(interpolation)), has_mask_(mask != nullptr) {
+    set_lane_wise(true);
     // The kernel always takes a mask image; without one it is told to skip the read, so the
     // weights are exactly `opacity` rather than a filtered read of a white texel.
     if (!mask_) {

@@ -39,6 +39,7 @@ FastBlur::FastBlur(const void* command_queue, const std::shared_ptr<TextureHolde
                    bool wait_until_completed, const std::string& library_path)
     : Kernel(command_queue, "kernel_convolve2_line", source, destination, wait_until_completed, library_path),
       weights_kind_(checked_kind(weights_kind)) {
+    set_lane_wise(true);
     set_radius(radius);
 }
 

@@ -20,6 +20,8 @@ const std::string& ResampleKernel::kernel_name(int mode) {
 ResampleKernel::ResampleKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                                const std::shared_ptr<TextureHolder>& destination, int mode, bool wait_until_completed,
                                const std::string& library_path)
-    : Kernel(command_queue, kernel_name(mode), source, destination, wait_until_completed, library_path) {}
+    : Kernel(command_queue, kernel_name(mode), source, destination, wait_until_completed, library_path) {
+    set_lane_wise(true);
+}
 
 } // namespace korvell

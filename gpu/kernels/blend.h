@@ -161,4 +161,83 @@ krvl_lanes3 lanes_blend(krvl_lanes3 base, krvl_lanes3 overlay, int mode, float o
     return lanes3_add(base, lanes3_scale(lanes3_sub(r, base), w));
 }
 
+// The RGBA form over lanes: blend(float4 base, float4 overlay, mode, float4 opacity) with every
+// value per lane, the same formulas channel by channel and selects for their branches.
+
+krvl_lanes4 lanes_blend_normal(krvl_lanes4 b, krvl_lanes4 c) {
+    const krvl_lanes a = c.w + b.w * (1.0f - c.w);
+    const krvl_lanes shifted = a <= 0.0f ? a + 1.0f : a;
+    const krvl_lanes d = shifted == 0.0f ? (krvl_lanes)(1.0f) : shifted;
+    return (krvl_lanes4){clamp((c.x * c.w + b.x * b.w * (1.0f - c.w)) / d, 0.0f, 1.0f),
+                         clamp((c.y * c.w + b.y * b.w * (1.0f - c.w)) / d, 0.0f, 1.0f),
+                         clamp((c.z * c.w + b.z * b.w * (1.0f - c.w)) / d, 0.0f, 1.0f), clamp(a, 0.0f, 1.0f)};
+}
+
+/// b.rgb (1 - c.w) + shown c.w: the luminosity and colour modes' mix with their set luminance.
+krvl_lanes4 lanes_blend_with_luminance(krvl_lanes4 b, krvl_lanes3 shown, krvl_lanes a) {
+    return (krvl_lanes4){b.x * (1.0f - a) + shown.x * a, b.y * (1.0f - a) + shown.y * a,
+                         b.z * (1.0f - a) + shown.z * a, b.w};
+}
+
+krvl_lanes lanes_blend_overlay_alpha_channel(krvl_lanes b, krvl_lanes c, krvl_lanes ba, krvl_lanes ca) {
+    return 2.0f * b < ba ? 2.0f * c * b + c * (1.0f - ba) + b * (1.0f - ca)
+                         : ca * ba - 2.0f * (ba - b) * (ca - c) + c * (1.0f - ba) + b * (1.0f - ca);
+}
+
+/// blend_add's and blend_subtract's mix of one channel towards the clamped sum or difference.
+krvl_lanes lanes_blend_towards(krvl_lanes b, krvl_lanes target, krvl_lanes a) {
+    return clamp(mix(b, clamp(target, 0.0f, 1.0f), a), 0.0f, 1.0f);
+}
+
+krvl_lanes4 lanes_mix4(krvl_lanes4 a, krvl_lanes4 b, krvl_lanes t) {
+    return (krvl_lanes4){mix(a.x, b.x, t), mix(a.y, b.y, t), mix(a.z, b.z, t), mix(a.w, b.w, t)};
+}
+
+/// blend(float4 base, float4 overlay, mode, float4 opacity) lane by lane.
+krvl_lanes4 lanes_blend_rgba(krvl_lanes4 base, krvl_lanes4 overlay, int mode, krvl_lanes4 opacity) {
+    const krvl_lanes a = opacity.w;
+    const krvl_lanes4 c = {overlay.x, overlay.y, overlay.z, a};
+    const krvl_lanes3 b3 = lanes3(base.x, base.y, base.z), c3 = lanes3(c.x, c.y, c.z);
+    krvl_lanes4 r;
+    switch (mode) {
+    case KRVL_Normal: r = lanes_blend_normal(base, c); break;
+    case KRVL_Luminosity:
+        r = lanes_blend_with_luminance(base, lanes_setlum(b3, lanes3_dot(c3, kIMP_Y_YCbCr_factor)), a);
+        break;
+    case KRVL_Color:
+        r = lanes_blend_with_luminance(base, lanes_setlum(c3, lanes3_dot(b3, kIMP_Y_YCbCr_factor)), a);
+        break;
+    case KRVL_Mix: r = lanes_mix4(base, overlay, a); break;
+    case KRVL_Overlay:
+        r = (krvl_lanes4){lanes_blend_overlay_alpha_channel(base.x, c.x, base.w, a),
+                          lanes_blend_overlay_alpha_channel(base.y, c.y, base.w, a),
+                          lanes_blend_overlay_alpha_channel(base.z, c.z, base.w, a), (krvl_lanes)(1.0f)};
+        break;
+    case KRVL_Min:
+        r = lanes_mix4(base,
+                       (krvl_lanes4){fmin(overlay.x, base.x), fmin(overlay.y, base.y), fmin(overlay.z, base.z),
+                                     fmin(overlay.w, base.w)},
+                       a);
+        break;
+    case KRVL_Max:
+        r = lanes_mix4(base,
+                       (krvl_lanes4){fmax(overlay.x, base.x), fmax(overlay.y, base.y), fmax(overlay.z, base.z),
+                                     fmax(overlay.w, base.w)},
+                       a);
+        break;
+    case KRVL_Add:
+        r = (krvl_lanes4){lanes_blend_towards(base.x, base.x + c.x, a), lanes_blend_towards(base.y, base.y + c.y, a),
+                          lanes_blend_towards(base.z, base.z + c.z, a), (krvl_lanes)(1.0f)};
+        break;
+    case KRVL_Subtract:
+        r = (krvl_lanes4){lanes_blend_towards(base.x, base.x - c.x, a), lanes_blend_towards(base.y, base.y - c.y, a),
+                          lanes_blend_towards(base.z, base.z - c.z, a), (krvl_lanes)(1.0f)};
+        break;
+    default: r = c; break;
+    }
+    return (krvl_lanes4){base.x + (r.x - base.x) * clamp(opacity.x, 0.0f, 1.0f),
+                         base.y + (r.y - base.y) * clamp(opacity.y, 0.0f, 1.0f),
+                         base.z + (r.z - base.z) * clamp(opacity.z, 0.0f, 1.0f), r.w};
+}
+
 #endif

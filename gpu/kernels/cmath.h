@@ -43,7 +43,9 @@ float max_component(float3 v) { return fmax(fmax(v.x, v.y), v.z); }
         return pow(in, (T)(1.0f / slope)); \
     }
 KRVL_LINEAR_LOG(float) KRVL_LINEAR_LOG(float2) KRVL_LINEAR_LOG(float3) KRVL_LINEAR_LOG(float4)
+KRVL_LINEAR_LOG(float16)
 KRVL_LINEAR_POW(float) KRVL_LINEAR_POW(float2) KRVL_LINEAR_POW(float3) KRVL_LINEAR_POW(float4)
+KRVL_LINEAR_POW(float16)
 #undef KRVL_LINEAR_LOG
 #undef KRVL_LINEAR_POW
 

@@ -87,14 +87,7 @@ krvl_lanes3 lanes3_mat3(float3x3 m, krvl_lanes3 v) {
 /// sampled_color of each lane: the texels themselves when the sizes are equal, else each lane's
 /// bilinear read at its mapped position.
 krvl_lanes4 lanes_sampled_color(read_texture2d source, int2 destination_size, int2 gid) {
-    if (texture_width(source) == destination_size.x && texture_height(source) == destination_size.y)
-        return read_lanes(source, gid);
-    krvl_lanes4 c;
-    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
-#pragma unroll
-    for (int k = 0; k < KRVL_LANES; ++k)
-        c = set_lane_texel(c, k, sampled_color(source, destination_size, gid + (int2)(k, 0)));
-    return c;
+    return lanes_bilinear_sampled_color(source, destination_size, gid);
 }
 
 #endif

@@ -36,6 +36,11 @@
 //                                               to the edge as read_image(int2); also texture3d, int3
 //   write_lanes(texture2d, krvl_lanes4, int2 p) the same texels; those outside are not written
 //                                               (also texture3d, int3)
+//   read_lanes(read_write texture2d, int2 p), write_lanes(read_write texture2d, krvl_lanes4, int2 p)
+//                                               the same on a texture read and written in place
+//   read_lanes_at(texture2d, krvl_int_lanes x, int y)
+//                                               each lane's texel (x, y), clamped to the edge as
+//                                               read_image(int2): one row, any columns
 //   read_lanes_linear(texture2d, s, t), read_lanes_linear(texture3d, s, t, r)
 //                                               read_image(texture, float2 / float3) of each lane
 //                                               (normalised, mirrored, linear)
@@ -224,6 +229,16 @@ krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_linear(read_texture2d image, fl
 krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_linear(read_texture3d image, float s, float t, float r) {
     const float4 c = read_image(image, (float3)(s, t, r));
     return (krvl_lanes4){c.x, c.y, c.z, c.w};
+}
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes(read_write_texture2d image, int2 position) {
+    const float4 t = read_image(image, position);
+    return (krvl_lanes4){t.x, t.y, t.z, t.w};
+}
+void KRVL_TEXTURE_OVERLOADABLE write_lanes(read_write_texture2d image, krvl_lanes4 color, int2 position) {
+    write_image(image, (float4)(color.x, color.y, color.z, color.w), position);
+}
+krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_at(read_texture2d image, int x, int y) {
+    return read_lanes(image, (int2)(x, y));
 }
 /// One lane: the lane helpers of the buffer form, so that lane-wise bodies compile in both.
 typedef union {
@@ -604,6 +619,12 @@ void KRVL_TEXTURE_API write_lanes(write_texture3d image, krvl_lanes4 c, int3 p) 
     krvl_write_lanes(image, image->format, (p.z * texture_height(image) + p.y) * texture_width(image), p.x,
                      texture_width(image), c);
 }
+krvl_lanes4 KRVL_TEXTURE_API read_lanes(read_write_texture2d image, int2 p) {
+    return read_lanes((__global const krvl_read_texture2d*)image, p);
+}
+void KRVL_TEXTURE_API write_lanes(read_write_texture2d image, krvl_lanes4 c, int2 p) {
+    write_lanes((__global krvl_write_texture2d*)image, c, p);
+}
 
 typedef union {
     krvl_int_lanes v;
@@ -624,6 +645,22 @@ krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels,
         w.s[k] = texel.w;
     }
     return (krvl_lanes4){x.v, y.v, z.v, w.v};
+}
+
+/// Each lane's texel (x, y), both clamped to the edge: the taps of a resampling read along a row.
+krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes x, int y) {
+    const int width = texture_width(image);
+    const int row = clamp(y, 0, texture_height(image) - 1) * width;
+    const krvl_int_lanes index = row + clamp(x, 0, width - 1);
+    if (image->format == KRVL_STORAGE_FLOAT32)
+        return krvl_lanes_gather((__global const float4*)((__global const uchar*)image + 16), index);
+    krvl_int_lane_array i;
+    i.v = index;
+    krvl_lanes4 c;
+    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
+#pragma unroll
+    for (int k = 0; k < KRVL_LANES; ++k) c = set_lane_texel(c, k, krvl_texel_load(image, image->format, i.s[k]));
+    return c;
 }
 
 /// krvl_linear_taps of the normalised mirrored kind, lane by lane: the two indices (clamped into

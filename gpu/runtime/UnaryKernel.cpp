@@ -17,7 +17,11 @@ UnaryKernelImpl::UnaryKernelImpl(UnaryKernel& owner, const UnaryKernel::Options&
                                  bool wait_until_completed, const std::string& library_path)
     : kernel(owner), options(options), transform(transform), library_path(library_path),
       horizontal(command_queue, "kernel_convolve_horizontal", wait_until_completed, library_path),
-      vertical(command_queue, "kernel_convolve_vertical", wait_until_completed, library_path) {}
+      vertical(command_queue, "kernel_convolve_vertical", wait_until_completed, library_path) {
+    // Both passes run sixteen values of a plane row per work item where the device takes buffers.
+    horizontal.set_lane_wise(true);
+    vertical.set_lane_wise(true);
+}
 
 } // namespace impl
 

@@ -5,13 +5,17 @@
 
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <CL/cl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace korvell {
 namespace {
@@ -125,32 +129,95 @@ TEST_F(ChannelsTest, TransformsEncodeTheSplitAndTheInverseMergeRestores) {
         {"power", 1, 2.2f, 0.0f, [](float v, float s, float) { return std::pow(v, s); }},
         {"log with slope 0 is the identity", 0, 0.0f, 3.0f, [](float v, float, float) { return v; }},
     };
-    const std::size_t w = 11, h = 6;
-    const auto pixels = positive_pixels(w, h);
-    const auto source = upload(queue(), w, h, pixels);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ChannelsTransform transform;
-        transform.type = c.type;
-        transform.slope = math::float4{c.slope, c.slope, c.slope, c.slope};
-        transform.offset = math::float4{c.offset, c.offset, c.offset, c.offset};
-        transform.enabled = {1, 1, 1, 0};
-        transform.direction = 0;
-        ChannelsInput split(queue(), source, transform, Scales{}, all_active, false, "");
-        split.process();
-        for (std::size_t ch = 0; ch < 4; ++ch) {
-            const auto values = plane_values(split.get_channels()->get_channel(ch));
-            for (std::size_t i = 0; i < w * h; ++i) {
-                const float v = pixels[i * 4 + ch];
-                const float expected = ch < 3 ? c.forward(v, c.slope, c.offset) : v;
-                ASSERT_NEAR(values[i], expected, 1e-4f * std::max(1.0f, std::fabs(expected))) << ch << " " << i;
+    // 37 x 5: rows end in part of a work item of sixteen lanes.
+    const std::pair<std::size_t, std::size_t> sizes[] = {{11, 6}, {37, 5}};
+    for (const auto& [w, h] : sizes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+            const auto pixels = positive_pixels(w, h);
+            const auto source = upload(queue(), w, h, pixels);
+            ChannelsTransform transform;
+            transform.type = c.type;
+            transform.slope = math::float4{c.slope, c.slope, c.slope, c.slope};
+            transform.offset = math::float4{c.offset, c.offset, c.offset, c.offset};
+            transform.enabled = {1, 1, 1, 0};
+            transform.direction = 0;
+            ChannelsInput split(queue(), source, transform, Scales{}, all_active, false, "");
+            split.process();
+            for (std::size_t ch = 0; ch < 4; ++ch) {
+                const auto values = plane_values(split.get_channels()->get_channel(ch));
+                for (std::size_t i = 0; i < w * h; ++i) {
+                    const float v = pixels[i * 4 + ch];
+                    const float expected = ch < 3 ? c.forward(v, c.slope, c.offset) : v;
+                    ASSERT_NEAR(values[i], expected, 1e-4f * std::max(1.0f, std::fabs(expected))) << ch << " " << i;
+                }
             }
+            const auto destination = TextureHolder::Make(queue(), desc_2d(w, h));
+            ChannelsOutput(queue(), destination, split.get_channels(), transform.inverted(), false, "").process();
+            const auto out = download(destination);
+            for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], pixels[i], 1e-4f) << i;
         }
-        const auto destination = TextureHolder::Make(queue(), desc_2d(w, h));
-        ChannelsOutput(queue(), destination, split.get_channels(), transform.inverted(), false, "").process();
-        const auto out = download(destination);
-        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], pixels[i], 1e-4f) << i;
     }
+}
+
+/// A power transform of red, green and blue.
+ChannelsTransform power_transform() {
+    ChannelsTransform transform;
+    transform.type = 1;
+    transform.slope = math::float4{2.2f, 2.2f, 2.2f, 2.2f};
+    transform.enabled = {1, 1, 1, 0};
+    transform.direction = 0;
+    return transform;
+}
+
+TEST_F(ChannelsTest, ReducedPlanesMatchTheHostReadsInRowsEndingInPartOfAWorkItem) {
+    // Planes of 37 x 5 at 0.5: each read is the host's bilinear one, and each plane stretched back
+    // is the host's edge-clamped bicubic read at the size ratio.
+    const int w = 37, h = 5;
+    test::HostImage image{w, h, positive_pixels(w, h)};
+    const Scales half{{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}};
+    ChannelsInput split(queue(), upload(queue(), w, h, image.pixels), {}, half, all_active, false, "");
+    split.process();
+    const auto& planes = split.get_channels();
+    const int pw = static_cast<int>(planes->get_width(0)), ph = static_cast<int>(planes->get_height(0));
+    ASSERT_GT(pw, 16);
+    test::HostImage plane_image{pw, ph, std::vector<float>(static_cast<std::size_t>(pw * ph * 4))};
+    for (std::size_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const auto values = plane_values(planes->get_channel(c));
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const auto i = static_cast<std::size_t>(y * pw + x);
+                const auto expected = test::bilinear(image, test::mapped(x, pw, w), test::mapped(y, ph, h));
+                ASSERT_NEAR(values[i], expected[c], 1e-5f) << x << "," << y;
+                plane_image.pixels[i * 4 + c] = values[i];
+            }
+    }
+    const auto destination = TextureHolder::Make(queue(), desc_2d(w, h));
+    ChannelsOutput(queue(), destination, planes, {}, false, "").process();
+    const auto out = download(destination);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto expected = test::bicubic(plane_image, static_cast<float>(x) * static_cast<float>(pw) / w,
+                                                static_cast<float>(y) * static_cast<float>(ph) / h);
+            for (std::size_t c = 0; c < 4; ++c)
+                ASSERT_NEAR(out[static_cast<std::size_t>(y * w + x) * 4 + c], expected[c], 1e-5f)
+                    << x << "," << y << " channel " << c;
+        }
+}
+
+TEST_F(ChannelsTest, SixteenLanesGiveTheOneLanePixels) {
+    // Split into planes of 0.5 and 1 with a transform, then stretched back through its inverse.
+    const int w = 37, h = 5;
+    const Scales scales{{{0.5f, 0.5f}, {1.0f, 1.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}}};
+    const auto results = test::run_in_both_storages(
+        queue(), w, h, positive_pixels(w, h), [&](const void* q, const auto& source, const auto& destination) {
+            ChannelsInput split(q, source, power_transform(), scales, all_active, true, "");
+            split.process();
+            return std::make_shared<ChannelsOutput>(q, destination, split.get_channels(),
+                                                    power_transform().inverted(), true, "");
+        });
+    EXPECT_LE(results.max_difference(), 1e-6f);
 }
 
 TEST_F(ChannelsTest, ApplyFlagsSwitchTheTransformOff) {

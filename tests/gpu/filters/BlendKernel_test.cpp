@@ -4,13 +4,16 @@
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostBlend.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace korvell {
 namespace {
@@ -222,6 +225,65 @@ TEST_F(BlendKernelTest, SmallerOverlayIsReadAtTheDestinationSize) {
             const rgba expected = host_kernel_blend({0, 0, 0, 0}, o, Normal, {1, 1, 1, 1});
             for (std::size_t k = 0; k < 4; ++k)
                 EXPECT_NEAR(out[static_cast<std::size_t>(y * 5 + x) * 4 + k], expected[k], 1e-5f) << x << "," << y;
+        }
+}
+
+/// Blends a 37 x 5 base (rows ending in part of a work item of sixteen lanes) with a smaller
+/// overlay and mask through `interpolation`, into `destination`.
+std::shared_ptr<BlendKernel> frame_blend(const void* q, const std::shared_ptr<TextureHolder>& source,
+                                         const std::shared_ptr<TextureHolder>& destination, int mode,
+                                         int interpolation) {
+    const auto overlay = upload(q, 20, 3, test::random_host_image(20, 3, 31, -0.1f, 1.1f).pixels);
+    const auto mask = upload(q, 9, 4, test::random_host_image(9, 4, 32).pixels);
+    return std::make_shared<BlendKernel>(q, source, destination, overlay, mask, 0.8f, mode, interpolation, true, "");
+}
+
+TEST_F(BlendKernelTest, EveryModeAndInterpolationMatchesTheHostOverAFrame) {
+    const int w = 37, h = 5;
+    const auto base = test::random_host_image(w, h, 30, -0.1f, 1.1f);
+    const auto overlay = test::random_host_image(20, 3, 31, -0.1f, 1.1f);
+    const auto mask = test::random_host_image(9, 4, 32);
+    struct read_case {
+        const char* name;
+        rgba (*read)(const test::HostImage&, float, float);
+        float tolerance;
+    };
+    // The smooth read filters in the sampler, whose weights may be of lower precision.
+    const read_case reads[] = {{"bilinear", test::bilinear, 1e-4f},
+                               {"bicubic", test::bicubic, 1e-4f},
+                               {"smooth bicubic", test::smooth_bicubic, 3e-3f},
+                               {"box average", test::box_average, 1e-4f}};
+    for (int interpolation = 0; interpolation < 4; ++interpolation)
+        for (int mode = 0; mode < BlendKernel::mode_count; ++mode) {
+            const auto& r = reads[interpolation];
+            SCOPED_TRACE(std::string(r.name) + " mode " + std::to_string(mode));
+            const auto destination = TextureHolder::Make(queue(), desc_2d(w, h));
+            frame_blend(queue(), upload(queue(), w, h, base.pixels), destination, mode, interpolation)->process();
+            const auto out = download(destination);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const rgba o = r.read(overlay, test::mapped(x, w, 20), test::mapped(y, h, 3));
+                    rgba weights = test::bicubic(mask, test::mapped(x, w, 9), test::mapped(y, h, 4));
+                    for (float& v : weights) v *= 0.8f;
+                    const rgba expected = host_kernel_blend(base.at(x, y), o, mode, weights);
+                    for (std::size_t k = 0; k < 4; ++k)
+                        ASSERT_NEAR(out[static_cast<std::size_t>(y * w + x) * 4 + k], expected[k], r.tolerance)
+                            << x << "," << y << " channel " << k;
+                }
+        }
+}
+
+TEST_F(BlendKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    const auto base = test::random_host_image(37, 5, 30, -0.1f, 1.1f);
+    for (int interpolation = 0; interpolation < 4; ++interpolation)
+        for (int mode = 0; mode < BlendKernel::mode_count; ++mode) {
+            SCOPED_TRACE("interpolation " + std::to_string(interpolation) + " mode " + std::to_string(mode));
+            const auto results = test::run_in_both_storages(
+                queue(), 37, 5, base.pixels, [&](const void* q, const auto& source, const auto& destination) {
+                    return frame_blend(q, source, destination, mode, interpolation);
+                });
+            // The smooth read filters in each storage's sampler: the last place may differ.
+            EXPECT_LE(results.max_difference(), 2e-6f);
         }
 }
 

@@ -3,6 +3,7 @@
 #include "gpu/textures/MemoryHolder.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace korvell {
 namespace {
@@ -207,16 +210,31 @@ TEST_F(FastBlurTest, MatchesHostPassesAtFullScale) {
         int kind;
     };
     const pass_case cases[] = {{"Gaussian radius 10", 10.0f, 0}, {"spline radius 3.5", 3.5f, 1}, {"radius 1", 1.0f, 0}};
-    const HostImage image = noise_image(40, 30, 3);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto table = FastBlur::make_sample_table(c.radius, c.kind);
-        ASSERT_EQ(table.scale, 1.0f);
-        const HostImage expected = host_pass(host_pass(image, table, 1, 0, true), table, 0, 1, false);
-        const auto out = blur(image, c.radius, c.kind, 40, 30);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_NEAR(out[i], expected.pixels[i], 2e-3f) << "texel " << i / 4 << " channel " << i % 4;
+    // 37 x 5: rows end in part of a work item of sixteen lanes, whose edge reads clamp lane by lane.
+    const std::pair<int, int> sizes[] = {{40, 30}, {37, 5}};
+    for (const auto& [w, h] : sizes) {
+        const HostImage image = noise_image(w, h, 3);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+            const auto table = FastBlur::make_sample_table(c.radius, c.kind);
+            ASSERT_EQ(table.scale, 1.0f);
+            const HostImage expected = host_pass(host_pass(image, table, 1, 0, true), table, 0, 1, false);
+            const auto out = blur(image, c.radius, c.kind, w, h);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i], expected.pixels[i], 2e-3f) << "texel " << i / 4 << " channel " << i % 4;
+        }
     }
+}
+
+TEST_F(FastBlurTest, SixteenLanesGiveTheOneLanePixels) {
+    const HostImage image = noise_image(37, 5, 9);
+    const auto results = test::run_in_both_storages(
+        queue(), 37, 5, image.pixels, [](const void* q, const auto& source, const auto& destination) {
+            return std::make_shared<FastBlur>(q, source, destination, 6.0f, 0, true, "");
+        });
+    // The intermediate pass is stored in half floats, whose last place both forms round alike.
+    EXPECT_LE(results.max_difference(), 1e-6f);
+    RecordProperty("max_difference", std::to_string(results.max_difference()));
 }
 
 TEST_F(FastBlurTest, InPlaceEqualsSeparateDestination) {

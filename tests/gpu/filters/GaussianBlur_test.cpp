@@ -4,14 +4,18 @@
 #include "gpu/textures/TexturePool.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
 #include <any>
 #include <cmath>
 #include <numeric>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace korvell {
 namespace {
@@ -122,16 +126,34 @@ protected:
 };
 
 TEST_F(GaussianBlurTest, MatchesHostConvolutionInEveryEdgeMode) {
-    const int w = 30, h = 20;
-    const auto pixels = noise(w, h, 11);
+    // The passes run sixteen values of a row per work item: 77 x 9 has work items whose taps are
+    // all inside and rows ending in part of one.
+    const std::pair<int, int> sizes[] = {{30, 20}, {77, 9}};
     const std::array<float, 4> radius{3.0f, 6.0f, 0.0f, 1.5f};
     const char* names[] = {"clamp", "border", "mirror"};
+    for (const auto& [w, h] : sizes) {
+        const auto pixels = noise(w, h, 11);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(names[mode]) + " " + std::to_string(w) + "x" + std::to_string(h));
+            const auto expected = host_blur(pixels, w, h, radius, mode);
+            const auto out = blur(pixels, w, h, radius, mode);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i], expected[i], 1e-4f) << "texel " << i / 4 << " channel " << i % 4;
+        }
+    }
+}
+
+TEST_F(GaussianBlurTest, SixteenLanesGiveTheOneLanePixels) {
+    const auto pixels = noise(77, 9, 12);
     for (int mode = 0; mode < 3; ++mode) {
-        SCOPED_TRACE(names[mode]);
-        const auto expected = host_blur(pixels, w, h, radius, mode);
-        const auto out = blur(pixels, w, h, radius, mode);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_NEAR(out[i], expected[i], 1e-4f) << "texel " << i / 4 << " channel " << i % 4;
+        SCOPED_TRACE(mode);
+        const auto results = test::run_in_both_storages(
+            queue(), 77, 9, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                // Blue's radius runs on a half-size plane, split and stretched back lane-wise too.
+                return std::make_shared<GaussianBlur>(q, source, destination, std::array<float, 4>{3.0f, 6.0f, 20.0f, 1.5f},
+                                                      ChannelsTransform{}, mode, 0.001f, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 1e-6f);
     }
 }
 

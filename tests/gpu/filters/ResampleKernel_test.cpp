@@ -2,10 +2,12 @@
 
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace korvell {
@@ -61,7 +63,8 @@ TEST_F(ResampleKernelTest, EveryModeMatchesItsHostFunction) {
     struct size_case {
         int sw, sh, dw, dh;
     };
-    const size_case sizes[] = {{12, 9, 5, 4}, {5, 4, 11, 7}, {6, 5, 6, 5}, {6, 5, 1, 1}};
+    // Rows of 37 end in part of a work item of sixteen lanes (the kernels are lane-wise).
+    const size_case sizes[] = {{12, 9, 5, 4}, {5, 4, 11, 7}, {6, 5, 6, 5}, {6, 5, 1, 1}, {23, 9, 37, 5}, {80, 11, 37, 5}};
     for (const auto& m : modes) {
         for (const auto& s : sizes) {
             SCOPED_TRACE(std::string(m.name) + " " + std::to_string(s.sw) + "x" + std::to_string(s.sh) + " to " +
@@ -77,6 +80,28 @@ TEST_F(ResampleKernelTest, EveryModeMatchesItsHostFunction) {
                             << x << "," << y << " channel " << k;
                 }
         }
+    }
+}
+
+TEST_F(ResampleKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    struct lane_case {
+        int mode, sw, sh;
+    };
+    // Up and down to 37 x 5, every mode.
+    const lane_case cases[] = {{0, 23, 9}, {0, 80, 11}, {1, 23, 9}, {1, 80, 11},
+                               {2, 23, 9}, {2, 80, 11}, {3, 23, 9}, {3, 80, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " from " + std::to_string(c.sw) + "x" + std::to_string(c.sh));
+        const HostImage image = ramp_image(c.sw, c.sh);
+        const auto results = test::run_in_both_storages(
+            queue(), 37, 5, std::vector<float>(37 * 5 * 4, 0.0f),
+            [&](const void* q, const auto&, const auto& destination) {
+                const auto source = upload(q, static_cast<std::size_t>(c.sw), static_cast<std::size_t>(c.sh), image.pixels);
+                return std::make_shared<ResampleKernel>(q, source, destination, c.mode, true, "");
+            });
+        // The compiler may fuse the lerps' products otherwise in either form: a few units in the
+        // last place of values up to 10.
+        EXPECT_LE(results.max_difference(), 1e-5f);
     }
 }
 

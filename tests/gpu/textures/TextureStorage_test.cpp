@@ -262,7 +262,9 @@ std::vector<kernel_case> kernel_cases() {
     for (int mode = 0; mode < 4; ++mode) {
         static const char* const names[] = {"resample bilinear", "resample bicubic", "resample smooth bicubic",
                                             "resample box average"};
-        cases.push_back(kernel_into(names[mode], mode == 2 ? 1e-6f : 0.0f, 11, 7, [mode](void* q, TH s, TH d) {
+        // Lane-wise with buffers: the compiler may fuse the lerps' products otherwise, so the last
+        // place may differ (box average only adds).
+        cases.push_back(kernel_into(names[mode], mode == 3 ? 0.0f : 1e-6f, 11, 7, [mode](void* q, TH s, TH d) {
             return std::make_unique<ResampleKernel>(q, s, d, mode, true, "");
         }));
     }
@@ -291,7 +293,8 @@ std::vector<kernel_case> kernel_cases() {
         return std::make_unique<EdgesDetector>(q, EdgesDetector::Options{0.5f, 2.0f, 3.0f, 4.0f}, s, d, true, "");
     }));
     for (int interpolation = 0; interpolation < 4; ++interpolation) {
-        cases.push_back({"blend, interpolation " + std::to_string(interpolation), interpolation == 2 ? 1e-6f : 0.0f, [interpolation](void* q) {
+        // Lane-wise with buffers: the last place of the interpolated reads may differ.
+        cases.push_back({"blend, interpolation " + std::to_string(interpolation), 1e-6f, [interpolation](void* q) {
                              const auto base = card_texture(q);
                              const auto overlay = card_texture(q, 7, 5);
                              const auto mask = card_texture(q, 5, 9);
