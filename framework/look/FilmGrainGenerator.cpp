@@ -27,7 +27,9 @@ FilmGrainGenerator::FilmGrainGenerator(const void* command_queue, const Options&
                                        const std::string& library_path)
     : Kernel(command_queue, options.eight_bit ? "kernel_film_grain_generator_8bit" : "kernel_film_grain_generator",
              source, destination, wait_until_completed, library_path),
-      options_(options) {}
+      options_(options) {
+    set_lane_wise(true);
+}
 
 const FilmGrainGenerator::Options& FilmGrainGenerator::get_options() const { return options_; }
 

@@ -28,10 +28,13 @@
 // graphics cards. The body is written once over krvl_lanes (gpu/kernels/lanes.h has the colour
 // helpers); uniform decisions may branch, per-texel ones use ?: or select, which act lane by lane.
 //   KRVL_LANES, krvl_lanes (float / float16), krvl_int_lanes (int / int16, also what a comparison
-//   of lanes gives), convert_int_lanes (truncating, as convert_int)
+//   of lanes gives), krvl_uint_lanes (uint / uint16, for bit work such as hashes),
+//   convert_int_lanes (truncating, as convert_int), convert_float_lanes (of either integer
+//   lanes), as_uint_lanes, as_int_lanes and as_float_lanes (the same bits reinterpreted)
 //   krvl_lanes4                                 a texel per lane: x, y, z, w
 //   krvl_lanes_x()                              the work item's first column
 //   krvl_lane_index()                           (0, 1, ..., KRVL_LANES - 1) as krvl_lanes
+//   lanes_divide(krvl_lanes n, float d)         n / d rounded as the one-lane float division
 //   read_lanes(texture2d, int2 p)               texels p .. p + (KRVL_LANES - 1, 0), each clamped
 //                                               to the edge as read_image(int2); also texture3d, int3
 //   write_lanes(texture2d, krvl_lanes4, int2 p) the same texels; those outside are not written
@@ -101,7 +104,12 @@
 #define KRVL_LANES 1
 typedef float krvl_lanes;
 typedef int krvl_int_lanes;
+typedef uint krvl_uint_lanes;
 #define convert_int_lanes convert_int
+#define convert_float_lanes convert_float
+#define as_uint_lanes as_uint
+#define as_int_lanes as_int
+#define as_float_lanes as_float
 
 #define texture_width(texture) get_image_width(texture)
 #define texture_height(texture) get_image_height(texture)
@@ -254,6 +262,8 @@ krvl_lanes4 KRVL_TEXTURE_INLINE set_lane_texel(krvl_lanes4 c, int lane, float4 t
     (void)lane;
     return (krvl_lanes4){texel.x, texel.y, texel.z, texel.w};
 }
+/// n / d in every lane, as one float division rounds it.
+krvl_lanes KRVL_TEXTURE_INLINE lanes_divide(krvl_lanes n, float d) { return n / d; }
 
 #else
 
@@ -290,7 +300,12 @@ KRVL_TEXTURE_HEADER(krvl_read_write_texture3d)
 #define KRVL_LANES 16
 typedef float16 krvl_lanes;
 typedef int16 krvl_int_lanes;
+typedef uint16 krvl_uint_lanes;
 #define convert_int_lanes convert_int16
+#define convert_float_lanes convert_float16
+#define as_uint_lanes as_uint16
+#define as_int_lanes as_int16
+#define as_float_lanes as_float16
 
 typedef struct {
     krvl_lanes x, y, z, w;
@@ -552,6 +567,14 @@ krvl_lanes4 KRVL_TEXTURE_INLINE set_lane_texel(krvl_lanes4 c, int lane, float4 t
     z.s[lane] = texel.z;
     w.s[lane] = texel.w;
     return (krvl_lanes4){x.v, y.v, z.v, w.v};
+}
+
+/// n / d in every lane, as one float division rounds it: under the build's unsafe maths a float16
+/// division becomes a reciprocal estimate, at times a unit in the last place off, where results
+/// that feed a hash of their bits must be exact. The double quotient rounded to float is the
+/// correctly rounded float quotient (53 bits hold more than twice 24 plus 2).
+krvl_lanes KRVL_TEXTURE_INLINE lanes_divide(krvl_lanes n, float d) {
+    return convert_float16(convert_double16(n) / (double)d);
 }
 
 /// Sixteen float4 texels, one per lane.

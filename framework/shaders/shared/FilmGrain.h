@@ -27,63 +27,86 @@ float3 grain_tonal_overlay(float3 rgb, float3 grain, float amount, float shadows
     return mix(c, blendOverlay(c - 0.2f, grain), highlights * amount * oh * 2.0f);
 }
 
-/// The grain of one field texel: red, green and blue noise (0 neutral) at lattice position p,
-/// red blended from one noise layer in the shadows to another in the highlights by the frame's
-/// luma `point_lum`, green and blue drifting from red by `color`. `rotated` tells that green and
-/// blue take positions of their own (g_pos, b_pos) instead of p's cell at heights 1 and 2. A pure
-/// function of its arguments, so that several texels can run side by side.
-float3 film_grain_texel(float2 p, float2 g_pos, float2 b_pos, int rotated, uint colored, float color,
-                        float point_lum, uint seed, uint seed_half) {
-    const int2 cell = convert_int2(floor(p));
-    const float g2 = grain_noise(p, grain_cell_hashes(cell, seed_half), 1u);
-    const uint4 corners = grain_cell_hashes(cell, seed);
-    float3 grain = (float3)(mix(grain_noise(p, corners, 0u), g2, point_lum));
-    if (!colored) return grain;
+/// The grain of each lane's field texel, as film_grain_texel: red at (px, py), green and blue at
+/// (gx, gy) and (bx, by) when `rotated`, else at red's cell on heights 1 and 2.
+krvl_lanes3 lanes_film_grain_texel(krvl_lanes px, krvl_lanes py, krvl_lanes gx, krvl_lanes gy, krvl_lanes bx,
+                                   krvl_lanes by, int rotated, uint colored, float color, krvl_lanes point_lum,
+                                   uint seed, uint seed_half) {
+    const krvl_int_lanes cell_x = convert_int_lanes(floor(px));
+    const krvl_int_lanes cell_y = convert_int_lanes(floor(py));
+    const krvl_lanes g2 = lanes_grain_noise(px, py, lanes_grain_cell_hashes(cell_x, cell_y, seed_half), 1u);
+    const krvl_lanes_cell corners = lanes_grain_cell_hashes(cell_x, cell_y, seed);
+    const krvl_lanes red = mix(lanes_grain_noise(px, py, corners, 0u), g2, point_lum);
+    if (!colored) return lanes3(red, red, red);
     if (rotated) {
-        grain.y = mix(grain.x, grain_noise(g_pos, grain_cell_hashes(convert_int2(floor(g_pos)), seed), 1u), color);
-        grain.z = mix(grain.x, grain_noise(b_pos, grain_cell_hashes(convert_int2(floor(b_pos)), seed), 2u), color);
-    } else {
-        grain.y = mix(grain.x, grain_noise(p, corners, 1u), color);
-        grain.z = mix(grain.x, grain_noise(p, corners, 2u), color);
+        const krvl_lanes_cell g_cell =
+            lanes_grain_cell_hashes(convert_int_lanes(floor(gx)), convert_int_lanes(floor(gy)), seed);
+        const krvl_lanes_cell b_cell =
+            lanes_grain_cell_hashes(convert_int_lanes(floor(bx)), convert_int_lanes(floor(by)), seed);
+        return lanes3(red, mix(red, lanes_grain_noise(gx, gy, g_cell, 1u), color),
+                      mix(red, lanes_grain_noise(bx, by, b_cell, 2u), color));
     }
-    return grain;
+    return lanes3(red, mix(red, lanes_grain_noise(px, py, corners, 1u), color),
+                  mix(red, lanes_grain_noise(px, py, corners, 2u), color));
 }
 
 /// The grain field, one texel per canvas pixel: gradient noise (0.5 neutral) whose pattern turns
 /// with a hash of the position when clustered, blended from one noise layer in the shadows to
 /// another in the highlights of the frame; green and blue drift from red by `color`. Alpha 1.
-/// `timer` in [0, 1) makes every frame's field new.
+/// `timer` in [0, 1) makes every frame's field new. Lane-wise (gpu/kernels/lanes.h): the hashes
+/// are the one-texel kernel's bit for bit.
 __kernel void kernel_film_grain_generator(read_texture2d inTexture, write_texture2d outTexture, uint is_clustered,
                                           float cluster_size, float scale, uint colored, float color, float rotation,
                                           float timer) {
-    const Texel2d tex = KRVL_TEXEL2D(outTexture);
+    const Texel2d tex = KRVL_LANES2D(outTexture);
     if (!get_texel_boundary(tex)) return;
 
-    const float4 inColor = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
-    const float pointLum = dot(inColor.xyz, kIMP_Y_YUV_factor);
+    const krvl_lanes4 inColor = lanes_bounded_color(lanes_sampled_color(inTexture, tex.size, tex.gid));
+    const krvl_lanes pointLum = lanes3_dot(lanes_rgb(inColor), kIMP_Y_YUV_factor);
 
     const float width = (float)tex.size.x * scale;
     const float height = (float)tex.size.y * scale;
-    const float2 pos = convert_float2(tex.gid) / (float2)(width, height);
-    const float2 mult = (float2)(width / cluster_size / scale, height / cluster_size / scale);
+    // Exact: the clustered pattern hashes the bits of the position.
+    const krvl_lanes pos_x = lanes_divide((float)tex.gid.x + krvl_lane_index(), width);
+    const float pos_y = (float)tex.gid.y / height;
+    const float mult_x = width / cluster_size / scale;
+    const float mult_y = height / cluster_size / scale;
 
-    float3 rotOffset = (float3)(1.425f, 3.892f, 5.835f) * rotation * scale;
-    if (is_clustered) rotOffset = snoise(timer, (float4)(pos.x, timer, pos.y, timer)).xyz * rotation;
-
-    const float2 p = coord_rot(pos, rotOffset.x, width, height) * mult;
-    // A clustered offset turns all three channels alike (snoise's x, y and z are equal): green
-    // and blue then read red's cell at heights 1 and 2.
-    const int rotated = colored && (rotOffset.y != rotOffset.x || rotOffset.z != rotOffset.x);
-    float2 g_pos = p, b_pos = p;
-    if (rotated) {
-        g_pos = coord_rot(pos, rotOffset.y, width, height) * mult;
-        b_pos = coord_rot(pos, rotOffset.z, width, height) * mult;
+    krvl_lanes px, py, gx, gy, bx, by;
+    int rotated = 0;
+    if (is_clustered) {
+        // A clustered offset turns all three channels alike (snoise's x, y and z are equal):
+        // green and blue then read red's cell at heights 1 and 2.
+        const krvl_lanes angle = lanes_snoise(timer, pos_x, timer, pos_y, timer) * rotation;
+        lanes_coord_rot(pos_x, (krvl_lanes)(pos_y), cos(angle), sin(angle), width, height, &px, &py);
+    } else {
+        const float3 angle = (float3)(1.425f, 3.892f, 5.835f) * rotation * scale;
+        lanes_coord_rot(pos_x, (krvl_lanes)(pos_y), (krvl_lanes)(cos(angle.x)), (krvl_lanes)(sin(angle.x)), width,
+                        height, &px, &py);
+        rotated = colored && (angle.y != angle.x || angle.z != angle.x);
+        if (rotated) {
+            lanes_coord_rot(pos_x, (krvl_lanes)(pos_y), (krvl_lanes)(cos(angle.y)), (krvl_lanes)(sin(angle.y)), width,
+                            height, &gx, &gy);
+            lanes_coord_rot(pos_x, (krvl_lanes)(pos_y), (krvl_lanes)(cos(angle.z)), (krvl_lanes)(sin(angle.z)), width,
+                            height, &bx, &by);
+            gx *= mult_x;
+            gy *= mult_y;
+            bx *= mult_x;
+            by *= mult_y;
+        }
     }
-    const float3 grain = film_grain_texel(p, g_pos, b_pos, rotated, colored, color, pointLum, grain_seed(timer),
-                                          grain_seed(timer / 2.0f));
+    px *= mult_x;
+    py *= mult_y;
+    if (!rotated) {
+        gx = bx = px;
+        gy = by = py;
+    }
+    const krvl_lanes3 grain = lanes_film_grain_texel(px, py, gx, gy, bx, by, rotated, colored, color, pointLum,
+                                                     grain_seed(timer), grain_seed(timer / 2.0f));
 
     // Half-float fields hold no larger value; a bounded field keeps the resampler's sums finite.
-    write_image(outTexture, bounded_color((float4)(grain + 0.5f, 1.0f)), tex.gid);
+    write_lanes(outTexture, lanes_bounded_color(lanes4(lanes3_offset(grain, (krvl_lanes)(0.5f)), (krvl_lanes)(1.0f))),
+                tex.gid);
 }
 
 /// Lays the grain field over the frame: each frame pixel takes the mean of the 3 x 3 field texels

@@ -166,4 +166,92 @@ float2 coord_rot(float2 tc, float angle, float width, float height) {
     return (float2)(rot_x / aspect * 0.5f + 0.5f, rot_y * 0.5f + 0.5f);
 }
 
+/// grain_hash of each lane.
+krvl_uint_lanes lanes_grain_hash(krvl_uint_lanes v) {
+    const krvl_uint_lanes state = v * 747796405u + 2891336453u;
+    const krvl_uint_lanes word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+
+/// The corner hashes of grain_cell_hashes, one cell per lane: (x, y) = (0, 0), (0, 1), (1, 0),
+/// (1, 1) from the lower corner.
+typedef struct {
+    krvl_uint_lanes c00, c01, c10, c11;
+} krvl_lanes_cell;
+
+krvl_lanes_cell lanes_grain_cell_hashes(krvl_int_lanes cell_x, krvl_int_lanes cell_y, uint seed) {
+    const krvl_uint_lanes y0 = lanes_grain_hash(as_uint_lanes(cell_y) ^ seed);
+    const krvl_uint_lanes y1 = lanes_grain_hash(as_uint_lanes(cell_y + 1) ^ seed);
+    const krvl_uint_lanes x0 = as_uint_lanes(cell_x);
+    const krvl_uint_lanes x1 = as_uint_lanes(cell_x + 1);
+    krvl_lanes_cell c;
+    c.c00 = lanes_grain_hash(x0 + y0);
+    c.c01 = lanes_grain_hash(x0 + y1);
+    c.c10 = lanes_grain_hash(x1 + y0);
+    c.c11 = lanes_grain_hash(x1 + y1);
+    return c;
+}
+
+/// One corner's term of grain_noise: its gradient from the hash h dotted with the offset (dx, dy)
+/// from the corner.
+krvl_lanes lanes_grain_corner(krvl_uint_lanes h, krvl_lanes dx, krvl_lanes dy) {
+    const krvl_lanes gx = convert_float_lanes(h & 0xffffu) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+    const krvl_lanes gy = convert_float_lanes(h >> 16u) * (8.0f / 65536.0f) + (4.0f / 65536.0f - 5.0f);
+    return gx * dx + gy * dy;
+}
+
+/// grain_noise of each lane at (px, py) from the hashes of its cell.
+krvl_lanes lanes_grain_noise(krvl_lanes px, krvl_lanes py, krvl_lanes_cell cell, uint z) {
+    const krvl_lanes fx = px - floor(px);
+    const krvl_lanes fy = py - floor(py);
+    const uint salt = z * 0x9e3779b9u;
+    const krvl_lanes n00 = lanes_grain_corner(lanes_grain_hash(cell.c00 ^ salt), fx, fy);
+    const krvl_lanes n01 = lanes_grain_corner(lanes_grain_hash(cell.c01 ^ salt), fx, fy - 1.0f);
+    const krvl_lanes n10 = lanes_grain_corner(lanes_grain_hash(cell.c10 ^ salt), fx - 1.0f, fy);
+    const krvl_lanes n11 = lanes_grain_corner(lanes_grain_hash(cell.c11 ^ salt), fx - 1.0f, fy - 1.0f);
+    const krvl_lanes wx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
+    const krvl_lanes wy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
+    return mix(mix(n00, n10, wx), mix(n01, n11, wx), wy);
+}
+
+/// hash (gpu/kernels/hash_utils.h) of each lane.
+krvl_uint_lanes lanes_hash(krvl_uint_lanes x) {
+    x += x << 10;
+    x ^= x >> 6;
+    x += x << 3;
+    x ^= x >> 11;
+    x += x << 15;
+    return x;
+}
+
+/// random((float4)(x, y, z, w)) of each lane: a value in [0, 1) from the exact bits.
+krvl_lanes lanes_random4(krvl_lanes x, krvl_lanes y, krvl_lanes z, krvl_lanes w) {
+    const krvl_uint_lanes h = lanes_hash(as_uint_lanes(x) ^ lanes_hash(as_uint_lanes(y)) ^
+                                         lanes_hash(as_uint_lanes(z)) ^ lanes_hash(as_uint_lanes(w)));
+    return as_float_lanes((h & ieeeMantissa) | ieeeOne) - 1.0f;
+}
+
+/// snoise(t, (float4)(x, y, z, w)).x of each lane; its y and z are the same value.
+krvl_lanes lanes_snoise(float t, krvl_lanes x, float y, float z, float w) {
+    const krvl_lanes r = lanes_random4(x, (krvl_lanes)(y), (krvl_lanes)(z), (krvl_lanes)(w));
+    const krvl_lanes tl = (krvl_lanes)(t);
+    const krvl_lanes u = lanes_random4(mix(r, tl, tl * x), mix(r, tl, (krvl_lanes)(t * y)),
+                                       mix(r, tl, (krvl_lanes)(t * z)), mix(r, tl, (krvl_lanes)(t * w)));
+    // grad4(0.5, u).x
+    const krvl_lanes h = 0.5f * u;
+    return floor((h - floor(h)) * 7.0f) * u - 1.0f;
+}
+
+/// coord_rot of each lane's (tx, ty) by the angle whose cosine and sine are c and s.
+void lanes_coord_rot(krvl_lanes tx, krvl_lanes ty, krvl_lanes c, krvl_lanes s, float width, float height,
+                     krvl_lanes* rx, krvl_lanes* ry) {
+    const float aspect = width / height;
+    const krvl_lanes x = tx * 2.0f - 1.0f;
+    const krvl_lanes y = ty * 2.0f - 1.0f;
+    const krvl_lanes rot_x = x * aspect * c - y * s;
+    const krvl_lanes rot_y = y * c + x * aspect * s;
+    *rx = lanes_divide(rot_x, aspect) * 0.5f + 0.5f;
+    *ry = rot_y * 0.5f + 0.5f;
+}
+
 #endif

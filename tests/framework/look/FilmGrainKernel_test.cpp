@@ -11,6 +11,7 @@
 #include "tests/framework/look/HostGrain.h"
 #include "tests/framework/look/LookKernelTest.h"
 #include "tests/framework/support/TestCard.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,52 @@ TEST_F(FilmGrainKernelTest, GeneratorWritesEveryTexelAroundHalf) {
     EXPECT_GT(spread, 0.05);
     EXPECT_NE(test::run(generator), out) << "a new timer every run";
     EXPECT_THROW(FilmGrainGenerator(queue(), options, nullptr, field, true, "").process(), std::runtime_error);
+}
+
+
+TEST_F(FilmGrainKernelTest, GeneratorGivesTheOneLaneFieldSixteenTexelsAWorkItem) {
+    // Rows with a partial work item at the end; the field's own size and a frame sampled up to
+    // it. The hashes and the exactly divided positions are the one-lane kernel's (a position one
+    // unit in the last place off would turn the clustered angle at random, a difference near 1).
+    // What is left is the rounding of the rotated lattice positions, which the build's unsafe
+    // maths may regroup otherwise in one form than the other: a unit in the last place of a
+    // position up to 160 (1.5e-5) times the noise's steepest slope (gradients of up to 5 in x
+    // and y), under 1e-4. The noise is continuous across lattice lines, so a position moved
+    // into the next cell moves the value as little.
+    struct lane_case {
+        const char* name;
+        std::uint32_t clustered, colored;
+        float color;
+        int source_width, source_height; // 0: the field's size
+    };
+    const lane_case cases[] = {
+        {"clustered, coloured", 1, 1, 0.5f, 0, 0},
+        {"clustered, grey, sampled frame", 1, 0, 1.0f, 11, 3},
+        {"fixed angles, coloured, sampled frame", 0, 1, 1.0f, 12, 4},
+    };
+    constexpr int width = 211, height = 7;
+    const auto pixels = test::random_pixels(width * height, -0.25f, 1.25f, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto results = test::run_in_both_storages(
+            queue(), width, height, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                FilmGrainGenerator::Options options;
+                options.is_clustered = c.clustered;
+                options.colored = c.colored;
+                options.color = c.color;
+                options.scale = 1.2f;
+                options.rotation = 0.8f;
+                const auto frame = c.source_width == 0
+                                       ? source
+                                       : test::upload(q, c.source_width, c.source_height,
+                                                      test::random_pixels(c.source_width * c.source_height, 0.0f,
+                                                                          1.0f, 4));
+                film_grain_timer().seed(77); // the same timer in both storages
+                return std::make_shared<FilmGrainGenerator>(q, options, frame, destination, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 1e-4f);
+        RecordProperty(c.name, std::to_string(results.max_difference()));
+    }
 }
 
 } // namespace

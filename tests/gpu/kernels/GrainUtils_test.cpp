@@ -70,6 +70,35 @@ __kernel void test_grain_noise(__global const float4* a, __global const float4* 
     const float2 p = a[i].xy;
     out[i] = grain_noise(p, grain_cell_hashes(convert_int2(floor(p)), as_uint(b[i].x)), as_uint(b[i].y));
 }
+// Lane k of work item i takes a[i * KRVL_LANES + k] = (t, x, z, -), t and z those of the item's
+// first lane; out: the lane-wise value and snoise's x of the same lane.
+__kernel void test_lanes_snoise(__global const float4* a, __global float2* out) {
+    const int first = (int)get_global_id(0) * KRVL_LANES;
+    const float t = a[first].x, z = a[first].z;
+    krvl_lane_array x, lanes;
+    for (int k = 0; k < KRVL_LANES; ++k) x.s[k] = a[first + k].y;
+    lanes.v = lanes_snoise(t, x.v, t, z, t);
+    for (int k = 0; k < KRVL_LANES; ++k)
+        out[first + k] = (float2)(lanes.s[k], snoise(t, (float4)(x.s[k], t, z, t)).x);
+}
+// Lane k of work item i takes a[i * KRVL_LANES + k] = (p, the bits of the seed, the bits of the
+// layer), seed and layer those of the item's first lane; out: the lane-wise noise, grain_noise.
+__kernel void test_lanes_grain_noise(__global const float4* a, __global float2* out) {
+    const int first = (int)get_global_id(0) * KRVL_LANES;
+    const uint seed = as_uint(a[first].z), z = as_uint(a[first].w);
+    krvl_lane_array x, y, lanes;
+    for (int k = 0; k < KRVL_LANES; ++k) {
+        x.s[k] = a[first + k].x;
+        y.s[k] = a[first + k].y;
+    }
+    const krvl_lanes_cell cell =
+        lanes_grain_cell_hashes(convert_int_lanes(floor(x.v)), convert_int_lanes(floor(y.v)), seed);
+    lanes.v = lanes_grain_noise(x.v, y.v, cell, z);
+    for (int k = 0; k < KRVL_LANES; ++k) {
+        const float2 p = (float2)(x.s[k], y.s[k]);
+        out[first + k] = (float2)(lanes.s[k], grain_noise(p, grain_cell_hashes(convert_int2(floor(p)), seed), z));
+    }
+}
 )CL";
 
 using float4 = std::array<float, 4>;
@@ -326,6 +355,42 @@ TEST_F(GrainUtilsTest, GrainNoiseMatchesTheHostAndIsZeroAtLatticePoints) {
                                        std::bit_cast<std::uint32_t>(keys[i][1]));
         EXPECT_NEAR(out[i], host, 1e-4f);
         if (i >= 60) EXPECT_EQ(out[i], 0.0f) << "a lattice point";
+    }
+}
+
+TEST_F(GrainUtilsTest, LaneFormsGiveTheOneTexelValuesBitForBit) {
+    // Sixteen lanes a work item with buffer storage (one with images); the hashes make any
+    // rounding difference a different value, so equal bits are the check.
+    const std::size_t lanes = texture_lanes(storage_), count = 64;
+    std::mt19937 engine(33);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), position(-3000.0f, 3000.0f);
+    std::vector<float4> noise_in, grain_in;
+    const std::uint32_t seeds[] = {grain_hash(std::bit_cast<std::uint32_t>(0.37f)), 0u, 0xdeadbeefu, 7u};
+    for (std::size_t i = 0; i < count; ++i) {
+        // Positions x / width along a row of a canvas, as the generator takes them.
+        noise_in.push_back({unit(engine), static_cast<float>(i) / 1237.0f, unit(engine), 0});
+        const std::size_t item = i / 16;
+        grain_in.push_back({position(engine), position(engine), std::bit_cast<float>(seeds[item % 4]),
+                            std::bit_cast<float>(static_cast<std::uint32_t>(item % 3))});
+    }
+    grain_in[5] = {-7.0f, 12.0f, grain_in[5][2], grain_in[5][3]}; // a lattice point
+
+    const auto run_pairs = [&](const char* name, const std::vector<float4>& in) {
+        cl_mem a = buffer(in.data(), in.size() * sizeof(float4));
+        cl_mem out = buffer(nullptr, in.size() * 2 * sizeof(float));
+        run(name, in.size() / lanes, {{sizeof(cl_mem), &a}, {sizeof(cl_mem), &out}});
+        return read<float>(out, in.size() * 2);
+    };
+    const struct {
+        const char* name;
+        const std::vector<float4>& in;
+    } cases[] = {{"test_lanes_snoise", noise_in}, {"test_lanes_grain_noise", grain_in}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = run_pairs(c.name, c.in);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(out[i * 2]), std::bit_cast<std::uint32_t>(out[i * 2 + 1]))
+                << "lane " << i << ": " << out[i * 2] << " against " << out[i * 2 + 1];
     }
 }
 
