@@ -12,6 +12,10 @@ namespace korvell {
 
 namespace {
 
+/// The frame pixels of one work item: OVERSCAN_FRAME_BLOCK_WIDTH and _HEIGHT of the kernel source
+/// (framework/shaders/shared/OverscanFrame.h).
+constexpr std::uint64_t block_width = 16, block_height = 4;
+
 /// The part of a gate layer that lies over the frame and where its top-left corner lies.
 struct gate_placement {
     CommandEncoder::int4v window;
@@ -62,35 +66,37 @@ void OverscanFrameKernel::process() {
     if (!pieces_.gate_left || !pieces_.gate_right || !pieces_.gate_top || !pieces_.gate_bottom ||
         !pieces_.perforation_left || !pieces_.perforation_right)
         throw std::runtime_error(get_name() + ": process needs the four gate pieces and both perforation strips");
+    std::uint64_t width = destination->get_width(), height = destination->get_height();
+    if (options_.turned) std::swap(width, height);
+    const gate_placement gate = place_gate(width, height, pieces_.desc.width, pieces_.desc.height);
     // A new mask every run: the last one may still be held by the kernels it was handed to.
     TextureDesc desc = destination->get_desc();
     desc.mem_flags = TextureDesc::MemFlags::read_write;
     mask_ = desc.make(get_command_queue());
-    Kernel::process();
-}
-
-void OverscanFrameKernel::setup(CommandEncoder& encoder) {
-    const auto destination = get_destination();
-    std::uint64_t width = destination->get_width(), height = destination->get_height();
-    if (options_.turned) std::swap(width, height);
-    const gate_placement gate = place_gate(width, height, pieces_.desc.width, pieces_.desc.height);
-    encoder.set(mask_, 2);
-    encoder.set(pieces_.gate_left, 3);
-    encoder.set(pieces_.gate_right, 4);
-    encoder.set(pieces_.gate_top, 5);
-    encoder.set(pieces_.gate_bottom, 6);
-    encoder.set(pieces_.perforation_left, 7);
-    encoder.set(pieces_.perforation_right, 8);
-    encoder.set(&pieces_.params, sizeof(pieces_.params), 9);
-    encoder.set(CommandEncoder::int2v{static_cast<std::int32_t>(pieces_.desc.width),
-                                      static_cast<std::int32_t>(pieces_.desc.height)},
-                10);
-    encoder.set(gate.window, 11);
-    encoder.set(gate.offset, 12);
-    encoder.set(options_.zoom, 13);
-    encoder.set(options_.shift, 14);
-    encoder.set(static_cast<std::uint32_t>(options_.placed ? 1 : 0), 15);
-    encoder.set(static_cast<std::uint32_t>(options_.turned ? 1 : 0), 16);
+    execute_sized_by_block([&](CommandEncoder& encoder) {
+        encoder.set(source, 0);
+        encoder.set(destination, 1);
+        encoder.set(mask_, 2);
+        encoder.set(pieces_.gate_left, 3);
+        encoder.set(pieces_.gate_right, 4);
+        encoder.set(pieces_.gate_top, 5);
+        encoder.set(pieces_.gate_bottom, 6);
+        encoder.set(pieces_.perforation_left, 7);
+        encoder.set(pieces_.perforation_right, 8);
+        encoder.set(&pieces_.params, sizeof(pieces_.params), 9);
+        encoder.set(CommandEncoder::int2v{static_cast<std::int32_t>(pieces_.desc.width),
+                                          static_cast<std::int32_t>(pieces_.desc.height)},
+                    10);
+        encoder.set(gate.window, 11);
+        encoder.set(gate.offset, 12);
+        encoder.set(options_.zoom, 13);
+        encoder.set(options_.shift, 14);
+        encoder.set(static_cast<std::uint32_t>(options_.placed ? 1 : 0), 15);
+        encoder.set(static_cast<std::uint32_t>(options_.turned ? 1 : 0), 16);
+        // A work item covers a block of frame pixels.
+        return CommandEncoder::Size{(width + block_width - 1) / block_width,
+                                    (height + block_height - 1) / block_height, 1};
+    });
 }
 
 const std::shared_ptr<TextureHolder>& OverscanFrameKernel::get_mask() const { return mask_; }

@@ -40,13 +40,12 @@ public:
                         const std::string& library_path);
     ~OverscanFrameKernel() override;
 
-    /// Makes the mask at the destination's description, then writes both. Throws
-    /// std::runtime_error without a source or a destination, or when the source is one of the
-    /// outputs; texture::memory_exception when the mask cannot be made.
+    /// Makes the mask at the destination's description, then writes both: binds the source, the
+    /// destination, the mask, the pieces, the parameters, the gate's size, the part of it over the
+    /// frame and where that part lies, then the placement, and runs a work item per block of
+    /// frame pixels. Throws std::runtime_error without a source or a destination, or when the
+    /// source is the destination; texture::memory_exception when the mask cannot be made.
     void process() override;
-    /// Binds the mask, the pieces, the parameters, the gate's size, the part of it over the frame
-    /// and where that part lies, then the placement (arguments 2 to 16).
-    void setup(CommandEncoder& encoder) override;
 
     /// The mask of the last run: (m, m, m, 1), m = 1 - the holes' coverage, laid out as the gate
     /// image; empty before a run.

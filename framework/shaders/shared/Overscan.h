@@ -18,11 +18,11 @@ float4 overscan_layer(float4 c, float4 layer, float opacity) {
 /// perforation strips, and in `mask` the mask there: 1 everywhere but under perforation holes.
 /// Every read is a nearest read clamped to the piece's edge, so beyond a piece's own extent its
 /// edge texels repeat. The perforation exposure darkens only colours below mid luma and brightens
-/// every colour.
+/// every colour; `gain` is 2 to the power of the exposure, worked out once by the caller.
 float4 overscan_gate_texel(read_texture2d gate_left, read_texture2d gate_right, read_texture2d gate_top,
                            read_texture2d gate_bottom, read_texture2d perforation_left,
-                           read_texture2d perforation_right, const overscan_params_t* params, int2 gid, int2 size,
-                           float* mask) {
+                           read_texture2d perforation_right, const overscan_params_t* params, float gain, int2 gid,
+                           int2 size, float* mask) {
     const float opacity = params->opacity;
     const int left_width = texture_width(gate_left);
     const int right_width = texture_width(gate_right);
@@ -58,9 +58,8 @@ float4 overscan_gate_texel(read_texture2d gate_left, read_texture2d gate_right, 
         c = overscan_layer(c, s, opacity * right_opacity);
     }
 
-    const float exposure = params->perforation.exposure;
-    if (lum(c.xyz) < 0.5f || exposure >= 0.0f) {
-        c.xyz = clamp(c.xyz * exp2(exposure), 0.0f, 1.0f);
+    if (lum(c.xyz) < 0.5f || params->perforation.exposure >= 0.0f) {
+        c.xyz = clamp(c.xyz * gain, 0.0f, 1.0f);
         c = clamp(c, 0.0f, 1.0f);
     }
     *mask = clamp(1.0f - (left_mask + right_mask), 0.0f, 1.0f);
@@ -79,7 +78,8 @@ __kernel void kernel_korvell_overscan(read_texture2d inTexture, write_texture2d 
     const overscan_params_t record = *params;
     float m = 1.0f;
     const float4 c = overscan_gate_texel(gate_left, gate_right, gate_top, gate_bottom, perforation_left,
-                                         perforation_right, &record, tex.gid, tex.size, &m);
+                                         perforation_right, &record, exp2(record.perforation.exposure), tex.gid,
+                                         tex.size, &m);
     write_image(damage_mask, (float4)(m, m, m, 1.0f), tex.gid);
     write_image(outTexture, c, tex.gid);
 }
