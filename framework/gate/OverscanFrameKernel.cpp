@@ -14,7 +14,7 @@ namespace {
 
 /// The frame pixels of one work item: OVERSCAN_FRAME_BLOCK_WIDTH and _HEIGHT of the kernel source
 /// (framework/shaders/shared/OverscanFrame.h).
-constexpr std::uint64_t block_width = 16, block_height = 4;
+constexpr std::uint64_t block_width = 16, block_height = 8;
 
 /// The part of a gate layer that lies over the frame and where its top-left corner lies.
 struct gate_placement {

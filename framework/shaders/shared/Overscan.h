@@ -8,9 +8,12 @@
 #include "gpu/kernels/blend.h"
 #include "framework/shaders/shared/OverscanParams.h"
 
-/// `layer` composited over `c` with its alpha scaled by `opacity`.
+/// `layer` composited over `c` with its alpha scaled by `opacity`. A transparent layer changes
+/// the colour by float rounding at most (c.rgb c.a / c.a): it is left out, which saves a division
+/// where the gate pieces are clear.
 float4 overscan_layer(float4 c, float4 layer, float opacity) {
     layer.w *= opacity;
+    if (layer.w == 0.0f) return c;
     return blend_normal(c, layer);
 }
 

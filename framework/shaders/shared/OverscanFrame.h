@@ -18,7 +18,7 @@
 /// Frame pixels one work item of "kernel_korvell_overscan_frame" covers (OverscanFrameKernel.cpp
 /// sizes the grid by them).
 #define OVERSCAN_FRAME_BLOCK_WIDTH 16
-#define OVERSCAN_FRAME_BLOCK_HEIGHT 4
+#define OVERSCAN_FRAME_BLOCK_HEIGHT 8
 
 /// The two texels (clamped into 0..n-1) of a linear read at normalised coordinate s along n
 /// texels with mirrored repeat, and in `weight` the second one's weight: the linear sampler's
