@@ -250,9 +250,10 @@ void scales_storages_and_frames(benchmark::internal::Benchmark* benchmark) {
 }
 void scales_and_frames(benchmark::internal::Benchmark* benchmark) { frames(benchmark, "scale", {0, 100}); }
 
-BENCHMARK(BM_overscan_warm)->Apply(scales_storages_and_frames);
-BENCHMARK(BM_overscan_warm_in_place)->Apply(scales_storages_and_frames);
-BENCHMARK(BM_overscan_cpu)->Apply(scales_and_frames);
+// The CPU column is the process's (every thread's) CPU time, as for the floors.
+BENCHMARK(BM_overscan_warm)->Apply(scales_storages_and_frames)->MeasureProcessCPUTime();
+BENCHMARK(BM_overscan_warm_in_place)->Apply(scales_storages_and_frames)->MeasureProcessCPUTime();
+BENCHMARK(BM_overscan_cpu)->Apply(scales_and_frames)->MeasureProcessCPUTime();
 BENCHMARK(BM_overscan_cold)->Apply(scales_storages_and_frames)->Iterations(4);
 BENCHMARK(BM_gate_cache_ten_variants)->Apply(scales_and_frames)->Iterations(1);
 
