@@ -4,7 +4,7 @@
 #include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateRepository.h"
 #include "framework/gate/OverscanAssembler.h"
-#include "framework/gate/OverscanOverlayKernel.h"
+#include "framework/gate/OverscanFrameKernel.h"
 #include "framework/gate/TransformKernel.h"
 #include "framework/gate/ViewportOverlayKernel.h"
 #include "framework/look/VignetteKernel.h"
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace korvell {
 
@@ -94,78 +95,43 @@ void OverscanKernel::process() {
 
     // Horizontal film is worked on turned by a quarter.
     const bool turned = overscan.film_orientation == 1;
-    if (turned) picture = TextureHolder::Rotate90(picture, rotate_counter_clockwise, picture->get_pixel_format());
-    const TextureDesc frame = picture->get_desc();
-    const auto scratch = frame.make(queue);
+    TextureDesc frame = picture->get_desc();
+    if (turned) std::swap(frame.width, frame.height);
 
     const overscan_placement placement = place_in_gate(*definition, overscan, frame);
     const float zoom = placement.zoom;
     const float tx = placement.shift_x, ty = placement.shift_y;
 
-    const bool vignette = state.vignette_options.include && state.vignette_options.enabled;
-    // With the vignette the placed picture goes through a texture of its own: no dispatch reads
-    // the image it writes.
-    const auto placed = vignette ? frame.make(queue) : scratch;
-    TransformKernel(queue, {-tx, -ty, 0.0f, zoom, zoom}, picture, placed, false, "").process();
-    if (vignette) {
+    // The vignette shades the placed picture, so with it the picture is placed in a texture of
+    // its own first; without it the framing pass places the picture where it reads it.
+    std::shared_ptr<TextureHolder> placed;
+    if (state.vignette_options.include && state.vignette_options.enabled) {
+        const auto upright = turned ? TextureHolder::Rotate90(picture, rotate_counter_clockwise,
+                                                              picture->get_pixel_format())
+                                    : picture;
+        const auto transformed = frame.make(queue);
+        TransformKernel(queue, {-tx, -ty, 0.0f, zoom, zoom}, upright, transformed, false, "").process();
         State inside = state;
         auto& options = inside.vignette_options;
         options.gradient[0].value *= zoom;
         options.position.coord[0] += 2.0f * (tx - placement.offset_x);
         options.position.coord[1] += 2.0f * (ty - placement.offset_y);
         if (turned) options.ratio.value = -options.ratio.value;
-        VignetteKernel(queue, inside, placed, scratch, wait, get_library_path()).process();
+        placed = frame.make(queue);
+        VignetteKernel(queue, inside, transformed, placed, wait, get_library_path()).process();
     }
 
-    const auto layer = OverscanAssembler(scratch, definition, overscan).assemble();
-    if (!layer) return fallback();
+    const auto pieces = OverscanAssembler(queue, frame, definition, overscan).pieces();
+    if (!pieces) return fallback();
 
-    // Gate layers larger than the frame are cut down about their centre.
-    auto image = layer->image;
-    auto mask = layer->mask;
-    const float ws = static_cast<float>(frame.width), hs = static_cast<float>(frame.height);
-    const float wg = static_cast<float>(image->get_width()), hg = static_cast<float>(image->get_height());
-    const float b = (hg - hs) / hg * 0.5f;
-    if (wg > ws) {
-        const float a = (wg - ws) / wg * 0.5f;
-        const float top = hs < hg ? b : 0.0f;
-        image = crop(image, a, a, top, top);
-        mask = crop(mask, a, a, top, top);
-    } else if (hg > hs) {
-        image = crop(image, 0.0f, 0.0f, b, b);
-        mask = crop(mask, 0.0f, 0.0f, b, b);
-    }
-
-    const bool plain = !turned && !region;
-    auto out = plain ? destination : frame.make(queue);
-    OverscanOverlayKernel overlay(queue, scratch, out, image, {1.0f, false, false}, false, "");
-    overlay.process();
-    // The mask layer is opaque, so the pass depends only on it: it is its own source, which
-    // keeps the picture's non-finite values out of the mask. The last dispatch of a frame waits
-    // when the kernel does.
-    auto gate_mask = out->get_desc().make(queue);
-    overlay.set_overlay(mask);
-    overlay.set_wait_completed(wait && plain);
-    overlay.process_textures(mask, gate_mask);
-
-    if (turned) {
-        Function rotate(queue, "kernel_rotate90", false, "");
-        const auto turn_back = [&](const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& output) {
-            rotate.execute_sized_by_block([&](CommandEncoder& encoder) {
-                encoder.set(input, 0);
-                encoder.set(output, 1);
-                encoder.set(std::int32_t{rotate_clockwise}, 2);
-                return CommandEncoder::Size{full.width, full.height, full.depth};
-            });
-        };
-        const auto turned_back = region ? full.make(queue) : destination;
-        turn_back(out, turned_back);
-        out = turned_back;
-        const auto mask_back = full.make(queue);
-        rotate.set_wait_completed(wait && !region);
-        turn_back(gate_mask, mask_back);
-        gate_mask = mask_back;
-    }
+    // The framing pass must not read the image it writes: a frame worked in place reads a copy.
+    std::shared_ptr<TextureHolder> input = placed ? placed : picture;
+    if (input == destination) input = copy_texture(queue, input, input->get_desc(), false);
+    const auto out = region ? full.make(queue) : destination;
+    OverscanFrameKernel framing(queue, input, out, *pieces, {zoom, {-tx, -ty}, placed != nullptr, turned},
+                                wait && !region, "");
+    framing.process();
+    auto gate_mask = framing.get_mask();
 
     if (region) {
         const float right = 1.0f - region->width - region->x;

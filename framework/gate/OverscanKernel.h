@@ -32,8 +32,9 @@ struct OverscanKernelImpl {
 /// Source and destination may be one texture: no dispatch reads the image it writes. A region
 /// handle places the source in a larger frame ({origin x, origin y, width, height} in fractions
 /// of it); one that is empty, not inside the frame or not a number counts as the whole frame.
-// Kernel: "kernel_korvell_pass" (gpu/kernels/opencl/std_kernels.h); the gate's kernels run
-// through TransformKernel, VignetteKernel, OverscanAssembler and the overlay kernels.
+// Kernel: "kernel_korvell_pass" (gpu/kernels/opencl/std_kernels.h); the frame is placed, framed
+// and masked in one pass by OverscanFrameKernel from the pieces OverscanAssembler gets from the
+// gate cache (TransformKernel and VignetteKernel place and shade it first when the vignette is on).
 class OverscanKernel : public PassKernel, public OverscanMask {
 public:
     /// Either texture may be empty until process_textures sets it.

@@ -175,8 +175,10 @@ void BM_cv_warpAffine_transform(benchmark::State& state) { run_opencv(state, tra
 #define KERNEL_CASES                                                                                          \
     ->ArgNames({"width", "height", "in_place"})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 0}) \
         ->Args({3840, 2160, 1})->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_memcpy)->ArgNames({"width", "height"}) FRAME_SIZES;
-BENCHMARK(BM_pass_kernel)->Apply(storages_and_frames);
+// The CPU column of the floors is the process's (every thread's) CPU time: on a loaded machine it
+// says what a frame costs where real time mostly says how long the device's threads waited.
+BENCHMARK(BM_memcpy)->ArgNames({"width", "height"}) FRAME_SIZES->MeasureProcessCPUTime();
+BENCHMARK(BM_pass_kernel)->Apply(storages_and_frames)->MeasureProcessCPUTime();
 BENCHMARK(BM_gate_weave) KERNEL_CASES;
 BENCHMARK(BM_cv_warpAffine_weave)->ArgNames({"width", "height"}) FRAME_SIZES;
 BENCHMARK(BM_transform) KERNEL_CASES;

@@ -1,9 +1,11 @@
 // The overscan of one frame with the default gate at Full HD and UHD, at gate scale 0 and 100, in
-// both texture storages: warm (the gate cache holds the frame's pieces) and cold (the cache emptied
-// before each frame: decoding, fitting and cutting included), against the pass kernel and memcpy
-// of this program (GeometricKernels_bench.cpp) and an OpenCV CPU equivalent of the warm frame
-// (placing the picture with cv::warpAffine and compositing the assembled gate over it). The
-// cache's device memory after ten variants of a moving gate is reported as a counter.
+// both texture storages: warm (the gate cache holds the frame's pieces), also in place as the
+// chain runs it, and cold (the cache emptied before each frame: decoding, fitting and cutting
+// included), against the pass kernel and memcpy of this program (GeometricKernels_bench.cpp) and
+// an OpenCV CPU equivalent of the warm frame (placing the picture with cv::warpAffine, compositing
+// the assembled gate over it and placing the assembled mask). The cache's device memory after ten
+// variants of a moving gate, and the textures a warm frame asks the texture pool for and the pool
+// has to make new, are reported as counters.
 #include "bench/gpu/GpuBench.h"
 #include "core/State.h"
 #include "core/StringHash.h"
@@ -13,6 +15,7 @@
 #include "framework/gate/OverscanKernel.h"
 #include "framework/gate/gates_cache.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TexturePool.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -49,7 +52,7 @@ State overscan_state(float scale, std::int32_t perforation_mode = 0, bool static
 /// The CPU equivalent's inputs for one frame: where the picture goes and the assembled gate.
 struct cpu_frame {
     cv::Mat picture_map, gate_map;
-    cv::Mat gate;
+    cv::Mat gate, mask;
 };
 
 /// The placement of the overscan kernel for a frame of the default gate, as destination-to-source
@@ -70,19 +73,24 @@ cpu_frame make_cpu_frame(const State& state, int width, int height, const std::s
     const auto layer = OverscanAssembler(frame, definition, state.overscan).assemble();
     auto image = layer->image;
     const double wg = static_cast<double>(image->get_width()), hg = static_cast<double>(image->get_height());
-    std::vector<float> pixels_of_gate;
+    std::vector<float> pixels_of_gate, pixels_of_mask;
     image->get_contents_vector(pixels_of_gate);
+    layer->mask->get_contents_vector(pixels_of_mask);
     out.gate = cv::Mat(static_cast<int>(hg), static_cast<int>(wg), CV_32FC4, pixels_of_gate.data()).clone();
+    out.mask = cv::Mat(static_cast<int>(hg), static_cast<int>(wg), CV_32FC4, pixels_of_mask.data()).clone();
     const double ox = std::trunc((w - wg) * 0.5), oy = std::trunc((h - hg) * 0.5);
     out.gate_map = (cv::Mat_<double>(2, 3) << 1, 0, -ox - 0.5, 0, 1, -oy - 0.5);
     return out;
 }
 
-/// The CPU frame: the picture placed and the gate laid over it.
-void cpu_overscan(const cv::Mat& source, const cpu_frame& f, cv::Mat& placed, cv::Mat& gate, cv::Mat& out) {
+/// The CPU frame: the picture placed, the gate laid over it and the mask placed as the gate.
+void cpu_overscan(const cv::Mat& source, const cpu_frame& f, cv::Mat& placed, cv::Mat& gate, cv::Mat& out,
+                  cv::Mat& mask) {
     cv::warpAffine(source, placed, f.picture_map, source.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 1));
     cv::warpAffine(f.gate, gate, f.gate_map, source.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    cv::warpAffine(f.mask, mask, f.gate_map, source.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_REPLICATE);
     out.create(source.size(), CV_32FC4);
     cv::parallel_for_(cv::Range(0, source.rows), [&](const cv::Range& rows) {
@@ -128,8 +136,8 @@ bool agrees_with_cpu(benchmark::State& state, float scale, float& difference) {
     }
     const cv::Mat source(height, width, CV_32FC4, frame.frame.data());
     const cpu_frame f = make_cpu_frame(settings, width, height, frame.source);
-    cv::Mat placed, gate, out;
-    cpu_overscan(source, f, placed, gate, out);
+    cv::Mat placed, gate, out, mask;
+    cpu_overscan(source, f, placed, gate, out, mask);
     difference = difference_to_cpu(gpu, out, f, width, height);
     if (difference > 2e-3f) {
         state.SkipWithError("the kernel and the CPU equivalent disagree");
@@ -160,22 +168,32 @@ bool warm_up(OverscanKernel& kernel, const State& settings, const std::shared_pt
     return gates_cache_instance().split_count() >= wanted;
 }
 
-void BM_overscan_warm(benchmark::State& state) {
+/// A warm frame, from the source into the destination or in place.
+void run_warm(benchmark::State& state, bool in_place) {
     const StorageArgument storage(state, 1);
     const float scale = static_cast<float>(state.range(0));
     float difference = 0.0f;
     if (!agrees_with_cpu(state, scale, difference)) return;
     frame_textures frame(static_cast<std::size_t>(state.range(2)), static_cast<std::size_t>(state.range(3)));
     const State settings = overscan_state(scale);
-    OverscanKernel kernel(bench_queue(), settings, frame.source, frame.destination, true, "");
+    OverscanKernel kernel(bench_queue(), settings, frame.source, in_place ? frame.source : frame.destination, true,
+                          "");
     if (!warm_up(kernel, settings, frame.source)) {
         state.SkipWithError("the gate cache did not get every piece of the frame");
         return;
     }
+    const ResourcePoolStats before = texture_pool_instance().stats();
     for (auto _ : state) kernel.process();
+    const ResourcePoolStats after = texture_pool_instance().stats();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["textures_per_frame"] = static_cast<double>(after.requests - before.requests) / frames;
+    state.counters["new_textures_per_frame"] = static_cast<double>(after.allocations - before.allocations) / frames;
     state.counters["max_difference_to_cpu"] = difference;
     set_counters(state);
 }
+
+void BM_overscan_warm(benchmark::State& state) { run_warm(state, false); }
+void BM_overscan_warm_in_place(benchmark::State& state) { run_warm(state, true); }
 
 void BM_overscan_cold(benchmark::State& state) {
     const StorageArgument storage(state, 1);
@@ -199,9 +217,9 @@ void BM_overscan_cpu(benchmark::State& state) {
     const cv::Mat source(height, width, CV_32FC4, frame.frame.data());
     const cpu_frame f = make_cpu_frame(overscan_state(static_cast<float>(state.range(0)), 2), width, height,
                                        frame.source);
-    cv::Mat placed, gate, out;
+    cv::Mat placed, gate, out, mask;
     for (auto _ : state) {
-        cpu_overscan(source, f, placed, gate, out);
+        cpu_overscan(source, f, placed, gate, out, mask);
         benchmark::DoNotOptimize(out.data);
     }
     state.SetBytesProcessed(state.iterations() * width * height * 16 * 2);
@@ -232,8 +250,10 @@ void scales_storages_and_frames(benchmark::internal::Benchmark* benchmark) {
 }
 void scales_and_frames(benchmark::internal::Benchmark* benchmark) { frames(benchmark, "scale", {0, 100}); }
 
-BENCHMARK(BM_overscan_warm)->Apply(scales_storages_and_frames);
-BENCHMARK(BM_overscan_cpu)->Apply(scales_and_frames);
+// The CPU column is the process's (every thread's) CPU time, as for the floors.
+BENCHMARK(BM_overscan_warm)->Apply(scales_storages_and_frames)->MeasureProcessCPUTime();
+BENCHMARK(BM_overscan_warm_in_place)->Apply(scales_storages_and_frames)->MeasureProcessCPUTime();
+BENCHMARK(BM_overscan_cpu)->Apply(scales_and_frames)->MeasureProcessCPUTime();
 BENCHMARK(BM_overscan_cold)->Apply(scales_storages_and_frames)->Iterations(4);
 BENCHMARK(BM_gate_cache_ten_variants)->Apply(scales_and_frames)->Iterations(1);
 

@@ -33,6 +33,7 @@
 #include "framework/shaders/shared/Transformation.h"
 #include "framework/shaders/shared/OverscanParams.h"
 #include "framework/shaders/shared/Overscan.h"
+#include "framework/shaders/shared/OverscanFrame.h"
 #include "framework/shaders/shared/Warp.h"
 #include "framework/shaders/shared/FilmCompression.h"
 #include "framework/shaders/shared/FilmExpand.h"

@@ -8,26 +8,24 @@
 #include "gpu/kernels/blend.h"
 #include "framework/shaders/shared/OverscanParams.h"
 
-/// `layer` composited over `c` with its alpha scaled by `opacity`.
+/// `layer` composited over `c` with its alpha scaled by `opacity`. A transparent layer changes
+/// the colour by float rounding at most (c.rgb c.a / c.a): it is left out, which saves a division
+/// where the gate pieces are clear.
 float4 overscan_layer(float4 c, float4 layer, float opacity) {
     layer.w *= opacity;
+    if (layer.w == 0.0f) return c;
     return blend_normal(c, layer);
 }
 
-/// The gate image of a W x H gate from its four border pieces and the two perforation strips,
-/// and beside it the mask: 1 everywhere but under perforation holes. Every read is a nearest
-/// read clamped to the piece's edge, so beyond a piece's own extent its edge texels repeat. The
-/// source is never read. The perforation exposure darkens only colours below mid luma and
-/// brightens every colour.
-__kernel void kernel_korvell_overscan(read_texture2d inTexture, write_texture2d outTexture, read_texture2d gate_left,
-                                      read_texture2d gate_right, read_texture2d gate_top,
-                                      read_texture2d gate_bottom, read_texture2d perforation_left,
-                                      read_texture2d perforation_right, write_texture2d damage_mask,
-                                      global const overscan_params_t* params) {
-    const Texel2d tex = KRVL_TEXEL2D(outTexture);
-    if (!get_texel_boundary(tex)) return;
-    const int2 size = tex.size;
-    const int2 gid = tex.gid;
+/// The gate image's texel at gid of a W x H gate (`size`) from its four border pieces and the two
+/// perforation strips, and in `mask` the mask there: 1 everywhere but under perforation holes.
+/// Every read is a nearest read clamped to the piece's edge, so beyond a piece's own extent its
+/// edge texels repeat. The perforation exposure darkens only colours below mid luma and brightens
+/// every colour; `gain` is 2 to the power of the exposure, worked out once by the caller.
+float4 overscan_gate_texel(read_texture2d gate_left, read_texture2d gate_right, read_texture2d gate_top,
+                           read_texture2d gate_bottom, read_texture2d perforation_left,
+                           read_texture2d perforation_right, const overscan_params_t* params, float gain, int2 gid,
+                           int2 size, float* mask) {
     const float opacity = params->opacity;
     const int left_width = texture_width(gate_left);
     const int right_width = texture_width(gate_right);
@@ -63,14 +61,30 @@ __kernel void kernel_korvell_overscan(read_texture2d inTexture, write_texture2d 
         c = overscan_layer(c, s, opacity * right_opacity);
     }
 
-    const float exposure = params->perforation.exposure;
-    if (lum(c.xyz) < 0.5f || exposure >= 0.0f) {
-        c.xyz = clamp(c.xyz * exp2(exposure), 0.0f, 1.0f);
+    if (lum(c.xyz) < 0.5f || params->perforation.exposure >= 0.0f) {
+        c.xyz = clamp(c.xyz * gain, 0.0f, 1.0f);
         c = clamp(c, 0.0f, 1.0f);
     }
-    const float m = clamp(1.0f - (left_mask + right_mask), 0.0f, 1.0f);
-    write_image(damage_mask, (float4)(m, m, m, 1.0f), gid);
-    write_image(outTexture, c, gid);
+    *mask = clamp(1.0f - (left_mask + right_mask), 0.0f, 1.0f);
+    return c;
+}
+
+/// The gate image of a W x H gate and beside it its mask (m, m, m, 1), as overscan_gate_texel
+/// gives them. The source is never read.
+__kernel void kernel_korvell_overscan(read_texture2d inTexture, write_texture2d outTexture, read_texture2d gate_left,
+                                      read_texture2d gate_right, read_texture2d gate_top,
+                                      read_texture2d gate_bottom, read_texture2d perforation_left,
+                                      read_texture2d perforation_right, write_texture2d damage_mask,
+                                      global const overscan_params_t* params) {
+    const Texel2d tex = KRVL_TEXEL2D(outTexture);
+    if (!get_texel_boundary(tex)) return;
+    const overscan_params_t record = *params;
+    float m = 1.0f;
+    const float4 c = overscan_gate_texel(gate_left, gate_right, gate_top, gate_bottom, perforation_left,
+                                         perforation_right, &record, exp2(record.perforation.exposure), tex.gid,
+                                         tex.size, &m);
+    write_image(damage_mask, (float4)(m, m, m, 1.0f), tex.gid);
+    write_image(outTexture, c, tex.gid);
 }
 
 /// The overlay's top-left corner lies at `offset` (pixels, truncated toward zero). Inside the

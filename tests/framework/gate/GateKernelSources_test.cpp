@@ -96,6 +96,26 @@ TEST_F(GateKernelSources, OverscanAssemble) {
                                                  {"global overscan_params_t*", "params"}});
 }
 
+TEST_F(GateKernelSources, OverscanFrame) {
+    expect_arguments("kernel_korvell_overscan_frame", {{"read_only image2d_t", "picture"},
+                                                       {"write_only image2d_t", "destination"},
+                                                       {"write_only image2d_t", "gate_mask"},
+                                                       {"read_only image2d_t", "gate_left"},
+                                                       {"read_only image2d_t", "gate_right"},
+                                                       {"read_only image2d_t", "gate_top"},
+                                                       {"read_only image2d_t", "gate_bottom"},
+                                                       {"read_only image2d_t", "perforation_left"},
+                                                       {"read_only image2d_t", "perforation_right"},
+                                                       {"overscan_params_t", "params"},
+                                                       {"int2", "gate_size"},
+                                                       {"int4", "gate_window"},
+                                                       {"int2", "gate_offset"},
+                                                       {"float", "zoom"},
+                                                       {"float2", "shift"},
+                                                       {"uint", "placed"},
+                                                       {"uint", "turned"}});
+}
+
 TEST_F(GateKernelSources, GateWeave) {
     expect_arguments("kernel_gate_weave", {{"read_only image2d_t", "source"},
                                            {"write_only image2d_t", "destination"},

@@ -3,9 +3,15 @@
 #include "core/StringHash.h"
 #include "framework/gate/GateGeometry.h"
 #include "framework/gate/GateRepository.h"
+#include "framework/gate/OverscanAssembler.h"
+#include "framework/gate/TransformKernel.h"
+#include "framework/gate/ViewportOverlayKernel.h"
 #include "framework/look/VignetteKernel.h"
 #include "gpu/textures/TextureHolder.h"
+#include "tests/framework/gate/MultiPassOverscan.h"
+#include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/HostSampling.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +315,111 @@ TEST_F(OverscanKernelTest, ARegionIsFramedInTheFullFrameAndCutBack) {
     outside.set_region(std::make_shared<const Kernel::Region>(Kernel::Region{0.75f, 0.0f, 0.5f, 1.0f}));
     outside.process();
     EXPECT_EQ(download(whole_out), run(state));
+}
+
+/// The frame as the overscan made it step by step before it framed in one pass: the region's
+/// canvas, the picture placed (turned a quarter for horizontal film) and shaded by the vignette
+/// when that is on, the separate gate, overlay and turn-back passes, and the region cut back.
+test::framed framed_step_by_step(const void* queue, const State& state, const std::shared_ptr<TextureHolder>& source,
+                                 const Kernel::Region* region) {
+    const auto& overscan = state.overscan;
+    const auto definition = gate_repo_instance().get(string_hash(overscan.id));
+    TextureDesc full = source->get_desc();
+    std::shared_ptr<TextureHolder> picture = source;
+    if (region) {
+        const float frame_width = static_cast<float>(full.width) / (*region)[2];
+        const float frame_height = static_cast<float>(full.height) / (*region)[3];
+        full.width = static_cast<std::uint64_t>(frame_width);
+        full.height = static_cast<std::uint64_t>(frame_height);
+        picture = full.make(queue);
+        ViewportOverlayKernel(queue, source, picture, source,
+                              math::float2{frame_width * (*region)[0], frame_height * (*region)[1]}, false, "")
+            .process();
+    }
+    const bool turned = overscan.film_orientation == 1;
+    TextureDesc frame = full;
+    if (turned) std::swap(frame.width, frame.height);
+    const overscan_placement placement = place_in_gate(*definition, overscan, frame);
+    OverscanFrameKernel::Options options{placement.zoom, {-placement.shift_x, -placement.shift_y}, false, turned};
+    if (state.vignette_options.enabled) {
+        const auto upright = turned ? TextureHolder::Rotate90(picture, rotate_counter_clockwise) : picture;
+        const auto placed = frame.make(queue);
+        TransformKernel(queue, {options.shift[0], options.shift[1], 0.0f, options.zoom, options.zoom}, upright, placed,
+                        false, "")
+            .process();
+        State inside = state;
+        inside.vignette_options.gradient[0].value *= placement.zoom;
+        inside.vignette_options.position.coord[0] += 2.0f * (placement.shift_x - placement.offset_x);
+        inside.vignette_options.position.coord[1] += 2.0f * (placement.shift_y - placement.offset_y);
+        if (turned) inside.vignette_options.ratio.value = -inside.vignette_options.ratio.value;
+        picture = frame.make(queue);
+        VignetteKernel(queue, inside, placed, picture, false, "").process();
+        options.placed = true;
+    }
+    const auto pieces = OverscanAssembler(queue, frame, definition, overscan).pieces();
+    EXPECT_TRUE(pieces.has_value());
+    if (!pieces) return {};
+    test::framed result = test::multi_pass(queue, picture, *pieces, options, full);
+    if (region) {
+        // Cut back to the region, the picture through the viewport copy.
+        const float left = (*region)[0], top = (*region)[1];
+        const float right = 1.0f - (*region)[2] - left, bottom = 1.0f - (*region)[3] - top;
+        const auto out = TextureHolder::Crop(upload(queue, full.width, full.height, result.picture), left, right, top,
+                                             bottom);
+        const auto mask = TextureHolder::Crop(upload(queue, full.width, full.height, result.mask), left, right, top,
+                                              bottom);
+        const auto copied = TextureHolder::Make(queue, source->get_desc());
+        ViewportOverlayKernel(queue, out, copied, out, math::float2{0.0f, 0.0f}, false, "").process();
+        result = {download(copied), download(mask)};
+    }
+    return result;
+}
+
+TEST_F(OverscanKernelTest, EveryPathGivesTheFrameOfTheSeparatePasses) {
+    // Perforations "OFF": the strips' random variants do not show, so both runs see the same gate.
+    struct path_case {
+        const char* name;
+        std::size_t width, height;
+        float scale;
+        std::int32_t orientation;
+        bool vignette;
+        bool region;
+        bool in_place;
+    };
+    static const path_case cases[] = {
+        {"the defaults", width, height, 0.0f, 0, false, false, false},
+        {"render scale 0.5", width / 2, height / 2, 0.0f, 0, false, false, false},
+        {"a gate larger than the frame, cut about its centre", width / 2, height / 2, 60.0f, 0, false, false, false},
+        {"horizontal film", width / 2, height / 2, 0.0f, 1, false, false, false},
+        {"the vignette inside the gate", width / 2, height / 2, 0.0f, 0, true, false, false},
+        {"the vignette inside the gate of horizontal film", width / 2, height / 2, 30.0f, 1, true, false, false},
+        {"a region", width / 4, height / 2, 0.0f, 0, false, true, false},
+        {"a region of horizontal film", width / 4, height / 2, 0.0f, 1, false, true, false},
+        {"in place", width / 2, height / 2, 0.0f, 0, false, false, true},
+    };
+    const Kernel::Region region{0.25f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state = gate_state();
+        state.overscan.perforation_mode = 2;
+        state.overscan.scale.value = c.scale;
+        state.overscan.film_orientation = c.orientation;
+        state.vignette_options.enabled = c.vignette;
+        state.vignette_options.exposure.value = -1.0f;
+        const auto pixels = test::random_host_image(static_cast<int>(c.width), static_cast<int>(c.height), 17);
+        const auto source = upload(queue(), pixels);
+        const test::framed before = framed_step_by_step(queue(), state, source, c.region ? &region : nullptr);
+
+        const auto frame = upload(queue(), pixels);
+        const auto destination = c.in_place ? frame : TextureHolder::Make(queue(), desc_2d(c.width, c.height));
+        OverscanKernel kernel(queue(), state, frame, destination, true, "");
+        if (c.region) kernel.set_region(std::make_shared<const Kernel::Region>(region));
+        kernel.process();
+        ASSERT_NE(kernel.get_overscan_mask(), nullptr);
+        const float tolerance = test::rounding_tolerance(std::max(c.width, c.height) * (c.region ? 2 : 1));
+        EXPECT_LE(test::largest_difference(download(destination), before.picture), tolerance);
+        EXPECT_LE(test::largest_difference(download(kernel.get_overscan_mask()), before.mask), 1e-6f);
+    }
 }
 
 TEST_F(OverscanKernelTest, WithoutTexturesItThrows) {
