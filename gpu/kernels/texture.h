@@ -310,8 +310,16 @@ typedef struct {
 // compiler (PoCL declares only their generic-pointer forms but compiles without the generic
 // address space), so texels are read through typed pointers and half floats converted here.
 
-/// Half-float bits to float, exactly (subnormals, infinities and NaNs included).
+#ifdef cl_khr_fp16
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+#endif
+
+/// Half-float bits to float, exactly (subnormals, infinities and NaNs included). With half-float
+/// support CPU compilers convert a vector in one instruction.
 float4 KRVL_TEXTURE_INLINE krvl_half_to_float(ushort4 half_bits) {
+#ifdef cl_khr_fp16
+    return convert_float4(as_half4(half_bits));
+#else
     const uint4 bits = convert_uint4(half_bits);
     const uint4 magnitude = bits & 0x7FFFu;
     const uint4 normal = (magnitude << 13) + ((127u - 15u) << 23);
@@ -319,6 +327,7 @@ float4 KRVL_TEXTURE_INLINE krvl_half_to_float(ushort4 half_bits) {
     uint4 result = select(normal, subnormal, magnitude < 0x400u);
     result = select(result, (magnitude << 13) | 0x7F800000u, magnitude >= 0x7C00u);
     return as_float4(result | ((bits & 0x8000u) << 16));
+#endif
 }
 
 /// Float to half-float bits, rounded to nearest even; beyond the half range infinity, NaN stays NaN.
@@ -578,6 +587,9 @@ krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_of(__global const float4* t) {
 
 /// krvl_half_to_float of each lane's bits.
 krvl_lanes KRVL_TEXTURE_INLINE krvl_half_lanes_to_float(ushort16 half_bits) {
+#ifdef cl_khr_fp16
+    return convert_float16(as_half16(half_bits));
+#else
     const uint16 bits = convert_uint16(half_bits);
     const uint16 magnitude = bits & 0x7FFFu;
     const uint16 normal = (magnitude << 13) + ((127u - 15u) << 23);
@@ -585,6 +597,7 @@ krvl_lanes KRVL_TEXTURE_INLINE krvl_half_lanes_to_float(ushort16 half_bits) {
     uint16 result = select(normal, subnormal, magnitude < 0x400u);
     result = select(result, (magnitude << 13) | 0x7F800000u, magnitude >= 0x7C00u);
     return as_float16(result | ((bits & 0x8000u) << 16));
+#endif
 }
 
 /// krvl_float_to_half of each lane.
