@@ -710,16 +710,13 @@ typedef union {
 krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels, krvl_int_lanes index) {
     krvl_int_lane_array i;
     i.v = index;
-    krvl_lane_array x, y, z, w;
-#pragma unroll
-    for (int k = 0; k < KRVL_LANES; ++k) {
-        const float4 texel = texels[i.s[k]];
-        x.s[k] = texel.x;
-        y.s[k] = texel.y;
-        z.s[k] = texel.z;
-        w.s[k] = texel.w;
-    }
-    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+    const float16 v0 = (float16)(texels[i.s[0]], texels[i.s[1]], texels[i.s[2]], texels[i.s[3]]);
+    const float16 v1 = (float16)(texels[i.s[4]], texels[i.s[5]], texels[i.s[6]], texels[i.s[7]]);
+    const float16 v2 = (float16)(texels[i.s[8]], texels[i.s[9]], texels[i.s[10]], texels[i.s[11]]);
+    const float16 v3 = (float16)(texels[i.s[12]], texels[i.s[13]], texels[i.s[14]], texels[i.s[15]]);
+    krvl_lanes4 c;
+    KRVL_DEINTERLEAVE_LANES(float16, v0, v1, v2, v3, c.x, c.y, c.z, c.w);
+    return c;
 }
 
 /// Each lane's texel (x, y), both clamped to the edge: the taps of a resampling read along a row.
@@ -735,19 +732,16 @@ krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes 
         return krvl_lanes_gather((__global const float4*)((__global const uchar*)image + 16), index);
     krvl_int_lane_array i;
     if (image->format == KRVL_STORAGE_FLOAT16) {
-        __global const ushort4* texels = (__global const ushort4*)((__global const uchar*)image + 16);
+        __global const ushort4* t = (__global const ushort4*)((__global const uchar*)image + 16);
         i.v = index;
-        krvl_half_lane_array r, g, b, a;
-#pragma unroll
-        for (int k = 0; k < KRVL_LANES; ++k) {
-            const ushort4 texel = texels[i.s[k]];
-            r.s[k] = texel.x;
-            g.s[k] = texel.y;
-            b.s[k] = texel.z;
-            a.s[k] = texel.w;
-        }
-        return (krvl_lanes4){krvl_half_lanes_to_float(r.v), krvl_half_lanes_to_float(g.v),
-                             krvl_half_lanes_to_float(b.v), krvl_half_lanes_to_float(a.v)};
+        const ushort16 v0 = (ushort16)(t[i.s[0]], t[i.s[1]], t[i.s[2]], t[i.s[3]]);
+        const ushort16 v1 = (ushort16)(t[i.s[4]], t[i.s[5]], t[i.s[6]], t[i.s[7]]);
+        const ushort16 v2 = (ushort16)(t[i.s[8]], t[i.s[9]], t[i.s[10]], t[i.s[11]]);
+        const ushort16 v3 = (ushort16)(t[i.s[12]], t[i.s[13]], t[i.s[14]], t[i.s[15]]);
+        ushort16 r, g, b, a;
+        KRVL_DEINTERLEAVE_LANES(ushort16, v0, v1, v2, v3, r, g, b, a);
+        return (krvl_lanes4){krvl_half_lanes_to_float(r), krvl_half_lanes_to_float(g), krvl_half_lanes_to_float(b),
+                             krvl_half_lanes_to_float(a)};
     }
     i.v = index;
     krvl_lanes4 c;
