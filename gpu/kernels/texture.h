@@ -325,8 +325,16 @@ typedef struct {
 // compiler (PoCL declares only their generic-pointer forms but compiles without the generic
 // address space), so texels are read through typed pointers and half floats converted here.
 
-/// Half-float bits to float, exactly (subnormals, infinities and NaNs included).
+#ifdef cl_khr_fp16
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+#endif
+
+/// Half-float bits to float, exactly (subnormals, infinities and NaNs included). With half-float
+/// support CPU compilers convert a vector in one instruction.
 float4 KRVL_TEXTURE_INLINE krvl_half_to_float(ushort4 half_bits) {
+#ifdef cl_khr_fp16
+    return convert_float4(as_half4(half_bits));
+#else
     const uint4 bits = convert_uint4(half_bits);
     const uint4 magnitude = bits & 0x7FFFu;
     const uint4 normal = (magnitude << 13) + ((127u - 15u) << 23);
@@ -334,6 +342,7 @@ float4 KRVL_TEXTURE_INLINE krvl_half_to_float(ushort4 half_bits) {
     uint4 result = select(normal, subnormal, magnitude < 0x400u);
     result = select(result, (magnitude << 13) | 0x7F800000u, magnitude >= 0x7C00u);
     return as_float4(result | ((bits & 0x8000u) << 16));
+#endif
 }
 
 /// Float to half-float bits, rounded to nearest even; beyond the half range infinity, NaN stays NaN.
@@ -577,25 +586,80 @@ krvl_lanes KRVL_TEXTURE_INLINE lanes_divide(krvl_lanes n, float d) {
     return convert_float16(convert_double16(n) / (double)d);
 }
 
-/// Sixteen float4 texels, one per lane.
+/// Sixteen texels side by side, four vectors of four interleaved texels each, as one vector per
+/// channel: constant shuffles (even and odd elements), which CPU compilers turn into a few
+/// register permutations instead of one insertion per texel and channel.
+#define KRVL_DEINTERLEAVE_LANES(type, v0, v1, v2, v3, x, y, z, w)                                    \
+    do {                                                                                            \
+        const type even01 = (type)((v0).even, (v1).even), even23 = (type)((v2).even, (v3).even);     \
+        const type odd01 = (type)((v0).odd, (v1).odd), odd23 = (type)((v2).odd, (v3).odd);           \
+        x = (type)(even01.even, even23.even);                                                       \
+        z = (type)(even01.odd, even23.odd);                                                         \
+        y = (type)(odd01.even, odd23.even);                                                         \
+        w = (type)(odd01.odd, odd23.odd);                                                           \
+    } while (0)
+
+/// Sixteen float4 texels side by side, one per lane.
 krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_of(__global const float4* t) {
-    krvl_lane_array x, y, z, w;
-#pragma unroll
-    for (int k = 0; k < KRVL_LANES; ++k) {
-        const float4 texel = t[k];
-        x.s[k] = texel.x;
-        y.s[k] = texel.y;
-        z.s[k] = texel.z;
-        w.s[k] = texel.w;
-    }
-    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+    const float16 v0 = (float16)(t[0], t[1], t[2], t[3]), v1 = (float16)(t[4], t[5], t[6], t[7]);
+    const float16 v2 = (float16)(t[8], t[9], t[10], t[11]), v3 = (float16)(t[12], t[13], t[14], t[15]);
+    krvl_lanes4 c;
+    KRVL_DEINTERLEAVE_LANES(float16, v0, v1, v2, v3, c.x, c.y, c.z, c.w);
+    return c;
+}
+
+/// krvl_half_to_float of each lane's bits.
+krvl_lanes KRVL_TEXTURE_INLINE krvl_half_lanes_to_float(ushort16 half_bits) {
+#ifdef cl_khr_fp16
+    return convert_float16(as_half16(half_bits));
+#else
+    const uint16 bits = convert_uint16(half_bits);
+    const uint16 magnitude = bits & 0x7FFFu;
+    const uint16 normal = (magnitude << 13) + ((127u - 15u) << 23);
+    const uint16 subnormal = as_uint16(convert_float16(magnitude) * 0x1.0p-24f);
+    uint16 result = select(normal, subnormal, magnitude < 0x400u);
+    result = select(result, (magnitude << 13) | 0x7F800000u, magnitude >= 0x7C00u);
+    return as_float16(result | ((bits & 0x8000u) << 16));
+#endif
+}
+
+/// krvl_float_to_half of each lane.
+ushort16 KRVL_TEXTURE_INLINE krvl_float_lanes_to_half(krvl_lanes value) {
+    const uint16 bits = as_uint16(value);
+    const uint16 sign = bits & 0x80000000u;
+    const uint16 magnitude = bits ^ sign;
+    const uint16 subnormal = as_uint16(as_float16(magnitude) + 0.5f) - 0x3F000000u;
+    const uint16 normal = (magnitude + (((15u - 127u) << 23) + 0xFFFu) + ((magnitude >> 13) & 1u)) >> 13;
+    uint16 result = select(normal, subnormal, magnitude < (113u << 23));
+    result = select(result, select((uint16)(0x7C00u), (uint16)(0x7E00u), magnitude > 0x7F800000u),
+                    magnitude >= (143u << 23));
+    return convert_ushort16(result | (sign >> 16));
+}
+
+typedef union {
+    ushort16 v;
+    ushort s[KRVL_LANES];
+} krvl_half_lane_array;
+
+/// Sixteen half-float texels side by side, one per lane, converted a channel of all lanes at a time.
+krvl_lanes4 KRVL_TEXTURE_INLINE krvl_half_lanes_of(__global const ushort4* t) {
+    const ushort16 v0 = (ushort16)(t[0], t[1], t[2], t[3]), v1 = (ushort16)(t[4], t[5], t[6], t[7]);
+    const ushort16 v2 = (ushort16)(t[8], t[9], t[10], t[11]), v3 = (ushort16)(t[12], t[13], t[14], t[15]);
+    ushort16 x, y, z, w;
+    KRVL_DEINTERLEAVE_LANES(ushort16, v0, v1, v2, v3, x, y, z, w);
+    return (krvl_lanes4){krvl_half_lanes_to_float(x), krvl_half_lanes_to_float(y), krvl_half_lanes_to_float(z),
+                         krvl_half_lanes_to_float(w)};
 }
 
 /// Texels x .. x + KRVL_LANES - 1 of the row that starts at texel `row` (a row of `width`
 /// texels): clamped to the row's ends.
 krvl_lanes4 KRVL_TEXTURE_INLINE krvl_read_lanes(__global const void* header, uint format, int row, int x, int width) {
-    if (format == KRVL_STORAGE_FLOAT32 && x >= 0 && x <= width - KRVL_LANES)
-        return krvl_lanes_of((__global const float4*)((__global const uchar*)header + 16) + (row + x));
+    if (x >= 0 && x <= width - KRVL_LANES) {
+        // The lanes' texels lie side by side: one run of memory, no clamping.
+        __global const uchar* texels = (__global const uchar*)header + 16;
+        if (format == KRVL_STORAGE_FLOAT32) return krvl_lanes_of((__global const float4*)texels + (row + x));
+        if (format == KRVL_STORAGE_FLOAT16) return krvl_half_lanes_of((__global const ushort4*)texels + (row + x));
+    }
     krvl_lanes4 c;
     c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
 #pragma unroll
@@ -607,6 +671,17 @@ krvl_lanes4 KRVL_TEXTURE_INLINE krvl_read_lanes(__global const void* header, uin
 /// The same texels written; those beyond the row's ends are not.
 void KRVL_TEXTURE_INLINE krvl_write_lanes(__global void* header, uint format, int row, int x, int width,
                                           krvl_lanes4 c) {
+    if (format == KRVL_STORAGE_FLOAT16 && x >= 0 && x <= width - KRVL_LANES) {
+        __global ushort4* texels = (__global ushort4*)((__global uchar*)header + 16) + (row + x);
+        krvl_half_lane_array r, g, b, a;
+        r.v = krvl_float_lanes_to_half(c.x);
+        g.v = krvl_float_lanes_to_half(c.y);
+        b.v = krvl_float_lanes_to_half(c.z);
+        a.v = krvl_float_lanes_to_half(c.w);
+#pragma unroll
+        for (int k = 0; k < KRVL_LANES; ++k) texels[k] = (ushort4)(r.s[k], g.s[k], b.s[k], a.s[k]);
+        return;
+    }
     if (format == KRVL_STORAGE_FLOAT32 && x >= 0 && x <= width - KRVL_LANES) {
         __global float4* texels = (__global float4*)((__global uchar*)header + 16) + (row + x);
         krvl_lane_array r, g, b, a;
@@ -658,26 +733,39 @@ typedef union {
 krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels, krvl_int_lanes index) {
     krvl_int_lane_array i;
     i.v = index;
-    krvl_lane_array x, y, z, w;
-#pragma unroll
-    for (int k = 0; k < KRVL_LANES; ++k) {
-        const float4 texel = texels[i.s[k]];
-        x.s[k] = texel.x;
-        y.s[k] = texel.y;
-        z.s[k] = texel.z;
-        w.s[k] = texel.w;
-    }
-    return (krvl_lanes4){x.v, y.v, z.v, w.v};
+    const float16 v0 = (float16)(texels[i.s[0]], texels[i.s[1]], texels[i.s[2]], texels[i.s[3]]);
+    const float16 v1 = (float16)(texels[i.s[4]], texels[i.s[5]], texels[i.s[6]], texels[i.s[7]]);
+    const float16 v2 = (float16)(texels[i.s[8]], texels[i.s[9]], texels[i.s[10]], texels[i.s[11]]);
+    const float16 v3 = (float16)(texels[i.s[12]], texels[i.s[13]], texels[i.s[14]], texels[i.s[15]]);
+    krvl_lanes4 c;
+    KRVL_DEINTERLEAVE_LANES(float16, v0, v1, v2, v3, c.x, c.y, c.z, c.w);
+    return c;
 }
 
 /// Each lane's texel (x, y), both clamped to the edge: the taps of a resampling read along a row.
+/// Columns that follow each other inside the row are read as one run (as read_lanes).
 krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes x, int y) {
     const int width = texture_width(image);
     const int row = clamp(y, 0, texture_height(image) - 1) * width;
+    const krvl_int_lanes consecutive = x.s0 + (krvl_int_lanes)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    if (all(x == consecutive) && (image->format == KRVL_STORAGE_FLOAT32 || image->format == KRVL_STORAGE_FLOAT16))
+        return krvl_read_lanes(image, image->format, row, x.s0, width);
     const krvl_int_lanes index = row + clamp(x, 0, width - 1);
     if (image->format == KRVL_STORAGE_FLOAT32)
         return krvl_lanes_gather((__global const float4*)((__global const uchar*)image + 16), index);
     krvl_int_lane_array i;
+    if (image->format == KRVL_STORAGE_FLOAT16) {
+        __global const ushort4* t = (__global const ushort4*)((__global const uchar*)image + 16);
+        i.v = index;
+        const ushort16 v0 = (ushort16)(t[i.s[0]], t[i.s[1]], t[i.s[2]], t[i.s[3]]);
+        const ushort16 v1 = (ushort16)(t[i.s[4]], t[i.s[5]], t[i.s[6]], t[i.s[7]]);
+        const ushort16 v2 = (ushort16)(t[i.s[8]], t[i.s[9]], t[i.s[10]], t[i.s[11]]);
+        const ushort16 v3 = (ushort16)(t[i.s[12]], t[i.s[13]], t[i.s[14]], t[i.s[15]]);
+        ushort16 r, g, b, a;
+        KRVL_DEINTERLEAVE_LANES(ushort16, v0, v1, v2, v3, r, g, b, a);
+        return (krvl_lanes4){krvl_half_lanes_to_float(r), krvl_half_lanes_to_float(g), krvl_half_lanes_to_float(b),
+                             krvl_half_lanes_to_float(a)};
+    }
     i.v = index;
     krvl_lanes4 c;
     c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);

@@ -74,6 +74,19 @@ __kernel void test_sizes(read_texture1d a, read_texture2d b, read_texture3d c, _
     out[4] = texture_height(c);
     out[5] = texture_depth(c);
 }
+// Work item i reads its lanes at columns first[i] + step[i] * lane on row i % 5 - 1, and at
+// columns first[i] + lane through read_lanes: KRVL_LANES texels each, one after the other.
+__kernel void test_lanes_at(read_texture2d t, __global const int* first, __global const int* step,
+                            __global float4* at, __global float4* run) {
+    const int i = get_global_id(0);
+    const int y = i % 5 - 1;
+    const krvl_lanes4 c = read_lanes_at(t, first[i] + step[i] * convert_int_lanes(krvl_lane_index()), y);
+    const krvl_lanes4 r = read_lanes(t, (int2)(first[i], y));
+    for (int k = 0; k < KRVL_LANES; ++k) {
+        at[i * KRVL_LANES + k] = lane_texel(c, k);
+        run[i * KRVL_LANES + k] = lane_texel(r, k);
+    }
+}
 __kernel void test_increment2d(read_write_texture2d t) {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     write_image(t, read_image(t, p) + 1.0f, p);
@@ -437,6 +450,57 @@ TEST_F(TextureLayerTest, LutCornersReadTheCornerEntries) {
                 const auto corner = [&](float v) { return v >= 1.0f ? n - 1 : 0; };
                 const rgba expected = entry(corner(colours[i][0]), corner(colours[i][1]), corner(colours[i][2]));
                 for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(values[i * 4 + static_cast<std::size_t>(ch)], expected[ch], 1e-6f) << i;
+            }
+        }
+    }
+}
+
+TEST_F(TextureLayerTest, LaneReadsGiveEachLanesTexelInBothStoragesAndFormats) {
+    // Columns side by side (read as one run when inside the row), across either edge, spread,
+    // backwards and all alike, in float and half-float storage (whose values here are exact).
+    const HostTexture host = host_texture(40, 3, 1);
+    const std::vector<std::array<int, 2>> cases = {{0, 1},  {24, 1}, {-3, 1}, {30, 1}, {2, 2},
+                                                   {5, -1}, {7, 0},  {23, 1}, {-20, 1}, {50, 1}};
+    std::vector<int> first, step;
+    for (const auto& c : cases) {
+        first.push_back(c[0]);
+        step.push_back(c[1]);
+    }
+    // Texels are given in the storage format.
+    std::vector<std::uint16_t> halves;
+    for (const float v : host.pixels) halves.push_back(host_half(v));
+    for (const auto format : {TextureDesc::PixelFormat::float32, TextureDesc::PixelFormat::float16}) {
+        const bool half = format == TextureDesc::PixelFormat::float16;
+        SCOPED_TRACE(half ? "float16" : "float32");
+        for (const TextureStorage storage : storages) {
+            SCOPED_TRACE(storage_name(storage));
+            const std::size_t lanes = storage == TextureStorage::buffer ? 16 : 1;
+            const auto texture = make(storage, texture_desc(host.width, host.height, 1, 2, format),
+                                      half ? reinterpret_cast<const float*>(halves.data()) : host.pixels.data());
+            cl_mem memory = static_cast<cl_mem>(texture->get_memory());
+            cl_mem firsts = buffer(first.data(), first.size() * 4), steps = buffer(step.data(), step.size() * 4);
+            cl_mem at = buffer(nullptr, cases.size() * lanes * 16), runs = buffer(nullptr, cases.size() * lanes * 16);
+            run(program(storage), "test_lanes_at", cases.size(),
+                {{sizeof(cl_mem), &memory}, {sizeof(cl_mem), &firsts}, {sizeof(cl_mem), &steps},
+                 {sizeof(cl_mem), &at}, {sizeof(cl_mem), &runs}});
+            const auto at_values = read<float>(at, cases.size() * lanes * 4);
+            const auto run_values = read<float>(runs, cases.size() * lanes * 4);
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                SCOPED_TRACE("first " + std::to_string(first[i]) + ", step " + std::to_string(step[i]));
+                const int y = std::clamp(static_cast<int>(i % 5) - 1, 0, host.height - 1);
+                for (std::size_t k = 0; k < lanes; ++k) {
+                    const int lane = static_cast<int>(k);
+                    const int x = std::clamp(first[i] + step[i] * lane, 0, host.width - 1);
+                    const int x_run = std::clamp(first[i] + lane, 0, host.width - 1);
+                    for (std::size_t ch = 0; ch < 4; ++ch) {
+                        const std::size_t o = (i * lanes + k) * 4 + ch;
+                        EXPECT_EQ(at_values[o], host.pixels[(static_cast<std::size_t>(y * host.width + x)) * 4 + ch])
+                            << "lane " << k << " channel " << ch;
+                        EXPECT_EQ(run_values[o],
+                                  host.pixels[(static_cast<std::size_t>(y * host.width + x_run)) * 4 + ch])
+                            << "read_lanes, lane " << k << " channel " << ch;
+                    }
+                }
             }
         }
     }
