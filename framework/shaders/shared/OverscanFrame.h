@@ -266,6 +266,209 @@ void overscan_frame_block(read_texture2d picture, write_texture2d destination, w
     }
 }
 
+// The block lane-wise: with sixteen lanes a block row is one krvl_lanes value per channel, lane k
+// the block's column k. Only the columns vary within a row, so a row's reads differ from lane to
+// lane in x alone (a gather per tap column) and every test on y is the same for all lanes.
+
+/// overscan_linear_taps lane by lane.
+void lanes_overscan_linear_taps(krvl_lanes s, int n, krvl_int_lanes* i0, krvl_int_lanes* i1, krvl_lanes* weight) {
+    const krvl_lanes u = fabs(s - 2.0f * rint(0.5f * s)) * (float)n;
+    const krvl_lanes below = floor(u - 0.5f);
+    *weight = (u - 0.5f) - below;
+    const krvl_int_lanes i = convert_int_lanes(clamp(below, -1.0f, (float)n));
+    *i0 = clamp(i, 0, n - 1);
+    *i1 = clamp(i + 1, 0, n - 1);
+}
+
+/// overscan_layer lane by lane, where `use` is set: the layer left out where its alpha is 0.
+krvl_lanes4 lanes_overscan_layer(krvl_lanes4 c, krvl_lanes4 layer, float opacity, krvl_int_lanes use) {
+    layer.w *= opacity;
+    const krvl_lanes4 b = lanes_blend_normal(c, layer);
+    const krvl_int_lanes take = use && layer.w != 0.0f;
+    return (krvl_lanes4){select(c.x, b.x, take), select(c.y, b.y, take), select(c.z, b.z, take),
+                         select(c.w, b.w, take)};
+}
+
+/// overscan_gate_texel at gate texels (x, y), x per lane.
+krvl_lanes4 lanes_overscan_gate_texel(read_texture2d gate_left, read_texture2d gate_right, read_texture2d gate_top,
+                                      read_texture2d gate_bottom, read_texture2d perforation_left,
+                                      read_texture2d perforation_right, const overscan_params_t* params, float gain,
+                                      krvl_int_lanes x, int y, int2 size, krvl_lanes* mask) {
+    const float opacity = params->opacity;
+    const int left_width = texture_width(gate_left);
+    const int right_width = texture_width(gate_right);
+    const int2 right_size = (int2)(right_width, texture_height(gate_right));
+    const int middle = size.x - right_width - left_width;
+    krvl_lanes4 c;
+    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
+
+    c = lanes_overscan_layer(c, read_lanes_at(gate_left, x, y), opacity, x < left_width);
+    const krvl_int_lanes right_x = x - size.x + right_size.x;
+    const int right_y = y - size.y + right_size.y;
+    if (right_y >= 0 && right_y < size.y)
+        c = lanes_overscan_layer(c, read_lanes_at(gate_right, right_x, right_y), opacity,
+                                 right_x >= 0 && right_x < size.x);
+    const krvl_int_lanes top_x = x - left_width;
+    c = lanes_overscan_layer(c, read_lanes_at(gate_top, top_x, y), opacity, top_x >= 0 && top_x < middle);
+    const int bottom_y = y - size.y + texture_height(gate_bottom);
+    if (bottom_y >= 0 && bottom_y < size.y)
+        c = lanes_overscan_layer(c, read_lanes_at(gate_bottom, top_x, bottom_y), opacity,
+                                 top_x >= 0 && top_x < middle);
+
+    const float left_opacity = params->perforation.left_opacity;
+    const float right_opacity = params->perforation.right_opacity;
+    krvl_lanes left_mask = (krvl_lanes)(0.0f), right_mask = (krvl_lanes)(0.0f);
+    const int left_hole_y = y - (int)floor(params->perforation.l_offset.y * (float)size.y);
+    if (left_hole_y >= 0 && left_hole_y < size.y && left_opacity > 0.0f) {
+        const krvl_lanes4 s = read_lanes_at(perforation_left, x, left_hole_y);
+        const krvl_int_lanes use = x >= 0 && x < size.x;
+        left_mask = select((krvl_lanes)(0.0f), s.w, use);
+        c = lanes_overscan_layer(c, s, opacity * left_opacity, use);
+    }
+    // Mirrored left to right.
+    const float2 r_offset = params->perforation.r_offset;
+    const krvl_int_lanes right_hole_x = texture_width(perforation_right) - (x - (int)(r_offset.x * (float)size.x));
+    const int right_hole_y = y - (int)(r_offset.y * (float)size.y);
+    if (right_hole_y >= 0 && right_hole_y < size.y && right_opacity > 0.0f) {
+        const krvl_lanes4 s = read_lanes_at(perforation_right, right_hole_x, right_hole_y);
+        const krvl_int_lanes use = right_hole_x >= 0 && right_hole_x < size.x;
+        right_mask = select((krvl_lanes)(0.0f), s.w, use);
+        c = lanes_overscan_layer(c, s, opacity * right_opacity, use);
+    }
+
+    // The colour is exposed where its luma is below mid grey, or everywhere with a positive exposure.
+    const krvl_int_lanes dark =
+        c.x * kIMP_Y_YCbCr_factor.x + c.y * kIMP_Y_YCbCr_factor.y + c.z * kIMP_Y_YCbCr_factor.z < 0.5f;
+    const krvl_int_lanes exposed = params->perforation.exposure >= 0.0f ? (krvl_int_lanes)(-1) : dark;
+    c.x = select(c.x, clamp(clamp(c.x * gain, 0.0f, 1.0f), 0.0f, 1.0f), exposed);
+    c.y = select(c.y, clamp(clamp(c.y * gain, 0.0f, 1.0f), 0.0f, 1.0f), exposed);
+    c.z = select(c.z, clamp(clamp(c.z * gain, 0.0f, 1.0f), 0.0f, 1.0f), exposed);
+    c.w = select(c.w, clamp(c.w, 0.0f, 1.0f), exposed);
+    *mask = clamp(1.0f - (left_mask + right_mask), 0.0f, 1.0f);
+    return c;
+}
+
+/// The placed picture (overscan_placed_texel) at picture texels (x, y), x per lane, where x's
+/// placed positions are `position` and whether they land `lands`.
+krvl_lanes4 lanes_overscan_placed(read_texture2d picture, const overscan_frame_t* f, krvl_int_lanes x,
+                                  krvl_lanes position, krvl_int_lanes lands, int y) {
+    if (f->placed) return read_lanes_at(picture, x, y);
+    const float v = overscan_place(f, y, f->frame.y, f->shift.y, true);
+    krvl_lanes4 c;
+    c.x = c.y = c.z = (krvl_lanes)(0.0f);
+    c.w = (krvl_lanes)(1.0f);
+    if (!overscan_lands(v, f->frame.y)) return c;
+    const krvl_lanes4 t = f->turned ? read_lanes_linear(picture, (krvl_lanes)(1.0f - v), position)
+                                    : read_lanes_linear(picture, position, (krvl_lanes)(v));
+    return (krvl_lanes4){select(c.x, t.x, lands), select(c.y, t.y, lands), select(c.z, t.z, lands),
+                         select(c.w, t.w, lands)};
+}
+
+/// Where tap columns x are placed (overscan_place along x, lane by lane) and whether they land.
+krvl_lanes lanes_overscan_place_x(const overscan_frame_t* f, krvl_int_lanes x, krvl_int_lanes* lands) {
+    krvl_lanes u = lanes_divide(convert_float_lanes(x), f->frame.x - 1.0f) + f->shift.x - 0.5f;
+    u *= f->inverse;
+    u += 0.5f;
+    const krvl_lanes q = u * f->frame.x;
+    *lands = q > -1.0f && q < f->frame.x;
+    return u;
+}
+
+/// Bilinear mix of four taps' values with the weights of their second taps across (a) and down (b).
+#define OVERSCAN_LANES_BILINEAR(a, b, v00, v10, v01, v11)                                            \
+    ((1.0f - (a)) * (1.0f - (b)) * (v00) + (a) * (1.0f - (b)) * (v10) + (1.0f - (a)) * (b) * (v01) + \
+     (a) * (b) * (v11))
+
+/// Shorthand for the gate pieces and parameters every lane-wise gate read takes.
+#define OVERSCAN_LANES_GATE(f, x, y, mask)                                                          \
+    lanes_overscan_gate_texel(gate_left, gate_right, gate_top, gate_bottom, perforation_left, perforation_right, \
+                              params, (f)->gain, (x), (y), (f)->gate_size, (mask))
+
+/// overscan_frame_block with one lane per block column (a block as wide as the lanes): row by
+/// row, each row's upper taps taken over from the row above where they are its lower ones.
+void lanes_overscan_frame_block(read_texture2d picture, write_texture2d destination, write_texture2d gate_mask,
+                                read_texture2d gate_left, read_texture2d gate_right, read_texture2d gate_top,
+                                read_texture2d gate_bottom, read_texture2d perforation_left,
+                                read_texture2d perforation_right, const overscan_params_t* params,
+                                const overscan_frame_t* f, int x0, int y0) {
+    const int destination_width = texture_width(destination);
+    const int rows = min(OVERSCAN_FRAME_BLOCK_HEIGHT, f->size.y - y0);
+
+    // The columns (overscan_frame_column), lane by lane.
+    const krvl_lanes x = (float)x0 + krvl_lane_index();
+    const krvl_lanes c = x - (float)f->offset.x;
+    const krvl_int_lanes inside = c >= 0.0f && c < f->window_size.x;
+    krvl_int_lanes t0, t1, g0, g1;
+    krvl_lanes weight, gate_weight;
+    lanes_overscan_linear_taps(lanes_divide(x, f->frame.x), f->size.x, &t0, &t1, &weight);
+    lanes_overscan_linear_taps(lanes_divide(c, f->window_size.x), f->window.z, &g0, &g1, &gate_weight);
+    g0 += f->window.x;
+    g1 += f->window.x;
+    krvl_int_lanes lands0, lands1;
+    const krvl_lanes place0 = lanes_overscan_place_x(f, t0, &lands0), place1 = lanes_overscan_place_x(f, t1, &lands1);
+
+    krvl_lanes4 p00, p10, p01, p11, q00, q10, q01, q11;
+    krvl_lanes m00, m10, m01, m11;
+    overscan_axis_t previous;
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        const overscan_axis_t row = overscan_frame_row(f, y);
+        if (r > 0 && row.taps.x == previous.taps.y) {
+            p00 = p01;
+            p10 = p11;
+        } else {
+            p00 = lanes_overscan_placed(picture, f, t0, place0, lands0, row.taps.x);
+            p10 = lanes_overscan_placed(picture, f, t1, place1, lands1, row.taps.x);
+        }
+        p01 = lanes_overscan_placed(picture, f, t0, place0, lands0, row.taps.y);
+        p11 = lanes_overscan_placed(picture, f, t1, place1, lands1, row.taps.y);
+        if (r > 0 && row.gate_taps.x == previous.gate_taps.y) {
+            q00 = q01;
+            q10 = q11;
+            m00 = m01;
+            m10 = m11;
+        } else {
+            q00 = OVERSCAN_LANES_GATE(f, g0, row.gate_taps.x, &m00);
+            q10 = OVERSCAN_LANES_GATE(f, g1, row.gate_taps.x, &m10);
+        }
+        q01 = OVERSCAN_LANES_GATE(f, g0, row.gate_taps.y, &m01);
+        q11 = OVERSCAN_LANES_GATE(f, g1, row.gate_taps.y, &m11);
+        previous = row;
+
+        // Beside a narrower gate part the picture is black.
+        const krvl_int_lanes shown = row.inside ? inside : (krvl_int_lanes)(-1);
+        const float b = row.weight, e = row.gate_weight;
+        const krvl_lanes4 base = {
+            select((krvl_lanes)(0.0f), OVERSCAN_LANES_BILINEAR(weight, b, p00.x, p10.x, p01.x, p11.x), shown),
+            select((krvl_lanes)(0.0f), OVERSCAN_LANES_BILINEAR(weight, b, p00.y, p10.y, p01.y, p11.y), shown),
+            select((krvl_lanes)(0.0f), OVERSCAN_LANES_BILINEAR(weight, b, p00.z, p10.z, p01.z, p11.z), shown),
+            select((krvl_lanes)(1.0f), OVERSCAN_LANES_BILINEAR(weight, b, p00.w, p10.w, p01.w, p11.w), shown)};
+        const krvl_lanes4 ov = {OVERSCAN_LANES_BILINEAR(gate_weight, e, q00.x, q10.x, q01.x, q11.x),
+                                OVERSCAN_LANES_BILINEAR(gate_weight, e, q00.y, q10.y, q01.y, q11.y),
+                                OVERSCAN_LANES_BILINEAR(gate_weight, e, q00.z, q10.z, q01.z, q11.z),
+                                OVERSCAN_LANES_BILINEAR(gate_weight, e, q00.w, q10.w, q01.w, q11.w)};
+        const krvl_lanes one = (krvl_lanes)(1.0f);
+        const krvl_lanes4 color =
+            lanes_blend_rgba(base, lanes_mix4(base, ov, ov.w), KRVL_Normal, (krvl_lanes4){one, one, one, one});
+        // The mask layer is opaque: what lies under it does not show.
+        const krvl_lanes m = clamp(OVERSCAN_LANES_BILINEAR(gate_weight, e, m00, m10, m01, m11), 0.0f, 1.0f);
+        const krvl_lanes4 masks = {m, m, m, one};
+        if (f->turned) {
+            // A frame row is a destination column: texel by texel.
+#pragma unroll
+            for (int k = 0; k < KRVL_LANES; ++k) {
+                if (x0 + k >= f->size.x) break;
+                const int2 at = (int2)(destination_width - 1 - y, x0 + k);
+                write_image(destination, lane_texel(color, k), at);
+                write_image(gate_mask, lane_texel(masks, k), at);
+            }
+        } else {
+            write_lanes(destination, color, (int2)(x0, y));
+            write_lanes(gate_mask, masks, (int2)(x0, y));
+        }
+    }
+}
+
 /// The framed picture and the gate mask of one frame (overscan_frame_pixel), a work item per
 /// block of OVERSCAN_FRAME_BLOCK_WIDTH x OVERSCAN_FRAME_BLOCK_HEIGHT frame pixels. A turned frame
 /// is worked on a quarter turn to the left: its size is the destination's with width and height
@@ -294,10 +497,17 @@ __kernel void kernel_korvell_overscan_frame(read_texture2d picture, write_textur
     const int x0 = (int)get_global_id(0) * OVERSCAN_FRAME_BLOCK_WIDTH;
     const int y0 = (int)get_global_id(1) * OVERSCAN_FRAME_BLOCK_HEIGHT;
     if (x0 >= f.size.x || y0 >= f.size.y) return;
-    overscan_frame_block(picture, destination, gate_mask, gate_left, gate_right, gate_top, gate_bottom,
-                         perforation_left, perforation_right, &params, &f, x0, y0);
+    // Blocks as wide as the lanes (buffer storage) go lane-wise; one-lane builds keep the pixel form.
+    if (KRVL_LANES == OVERSCAN_FRAME_BLOCK_WIDTH)
+        lanes_overscan_frame_block(picture, destination, gate_mask, gate_left, gate_right, gate_top, gate_bottom,
+                                   perforation_left, perforation_right, &params, &f, x0, y0);
+    else
+        overscan_frame_block(picture, destination, gate_mask, gate_left, gate_right, gate_top, gate_bottom,
+                             perforation_left, perforation_right, &params, &f, x0, y0);
 }
 
 #undef OVERSCAN_GATE
+#undef OVERSCAN_LANES_GATE
+#undef OVERSCAN_LANES_BILINEAR
 
 #endif

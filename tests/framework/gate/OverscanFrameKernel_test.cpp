@@ -8,6 +8,7 @@
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,37 @@ TEST_F(OverscanFrameKernelTest, TheDefaultGateAtFullAndHalfScale) {
         EXPECT_LT(right, 0.5f);
         EXPECT_EQ(between, 1.0f);
         EXPECT_EQ(alpha, 1.0f);
+    }
+}
+
+TEST_F(OverscanFrameKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    // A width that ends in a partial block of lanes, an odd height; the gate shorter and narrower
+    // than the frame, so rows and columns that do not chain their taps are in the frame too.
+    struct lane_case {
+        const char* name;
+        bool placed, turned;
+        float zoom;
+    };
+    static const lane_case cases[] = {
+        {"placed by zoom and shift", false, false, 0.83f},
+        {"turned", false, true, 1.21f},
+        {"a placed picture", true, false, 1.0f},
+    };
+    const int width = 37, height = 21;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OverscanFrameKernel::Options options{c.zoom, {0.013f, -0.021f}, c.placed, c.turned};
+        const int frame_width = c.turned ? height : width, frame_height = c.turned ? width : height;
+        const auto results = test::run_in_both_storages(
+            queue(), width, height, test::random_host_image(width, height, 41).pixels,
+            [&](const void* q, const std::shared_ptr<TextureHolder>& source,
+                const std::shared_ptr<TextureHolder>& destination) -> std::shared_ptr<Kernel> {
+                // The pieces in the storage of the run.
+                return std::make_shared<OverscanFrameKernel>(q, source, destination,
+                                                             random_pieces(frame_width - 6, frame_height - 5, 42),
+                                                             options, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 1e-5f);
     }
 }
 
