@@ -16,7 +16,9 @@ FilmGrainKernelImpl::FilmGrainKernelImpl(const void* command_queue, const State&
                                          const std::string& library_path)
     : korvell::Kernel(command_queue, eight_bit ? "kernel_film_grain_resampler_8bit" : "kernel_film_grain_resampler", source,
              destination, wait_until_completed, library_path),
-      state_(state), grain_texture_(grain_texture), mask_(mask) {}
+      state_(state), grain_texture_(grain_texture), mask_(mask) {
+    set_lane_wise(true);
+}
 
 void FilmGrainKernelImpl::process() {
     const auto source = get_source();

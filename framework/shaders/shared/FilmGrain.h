@@ -109,40 +109,75 @@ __kernel void kernel_film_grain_generator(read_texture2d inTexture, write_textur
                 tex.gid);
 }
 
+/// grain_tonal_overlay over lanes: the same formulas channel by channel, x^0.8 as exp2(0.8 log2 x)
+/// (the library's pow is a call per lane on CPU devices; 0^0.8 stays 0).
+krvl_lanes lanes_grain_opacity(krvl_lanes luma, float mu) {
+    const krvl_lanes d = (luma - mu) / 0.2f;
+    return exp(-0.5f * d * d);
+}
+krvl_lanes lanes_blend_overlay_grain(krvl_lanes base, krvl_lanes blend) {
+    const krvl_lanes multiply = 2.0f * base * blend;
+    const krvl_lanes screen = 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
+    return clamp(base <= 0.5f ? multiply : screen, 0.0f, 1.0f);
+}
+krvl_lanes3 lanes_grain_tonal_overlay(krvl_lanes3 rgb, krvl_lanes3 grain, float amount, float shadows, float midtones,
+                                      float highlights, krvl_lanes highlights_mask) {
+    const krvl_lanes luma = lanes3_dot(rgb, kIMP_Y_YUV_factor);
+    const krvl_lanes ws = shadows * amount * lanes_grain_opacity(luma, 0.0f) * 2.0f;
+    const krvl_lanes wm = midtones * amount * lanes_grain_opacity(luma, 0.5f);
+    const krvl_lanes wh = highlights * amount * (lanes_grain_opacity(luma, 1.0f) * highlights_mask) * 2.0f;
+    krvl_lanes3 c;
+#define KRVL_GRAIN_TONES(ch)                                                                        \
+    c.ch = mix(rgb.ch, lanes_blend_overlay_grain(exp2(0.8f * log2(fmax(rgb.ch, 0.0f))), grain.ch), ws); \
+    c.ch = mix(c.ch, lanes_blend_overlay_grain(c.ch, grain.ch), wm);                                \
+    c.ch = mix(c.ch, lanes_blend_overlay_grain(c.ch - 0.2f, grain.ch), wh)
+    KRVL_GRAIN_TONES(x);
+    KRVL_GRAIN_TONES(y);
+    KRVL_GRAIN_TONES(z);
+#undef KRVL_GRAIN_TONES
+    return c;
+}
+
 /// Lays the grain field over the frame: each frame pixel takes the mean of the 3 x 3 field texels
 /// around its position in a field shrunk by `scale`. A mask wider and taller than one texel (0
 /// under the perforation holes, 1 elsewhere) scales the grain's deviation from 0.5 and weighs the
 /// highlight bell. The grained colour is composited at half opacity over the input: alpha is
-/// 0.5 + 0.5 a.
+/// 0.5 + 0.5 a. Lane-wise (gpu/kernels/lanes.h): the lanes share the field's rows, so each of
+/// the nine reads is one read of every lane's column.
 __kernel void kernel_film_grain_resampler(read_texture2d inTexture, write_texture2d outTexture,
                                           read_texture2d grainTexture, float scale, float amount, float shadows,
                                           float midtones, float highlights, read_texture2d overscan_mask) {
-    const Texel2d tex = KRVL_TEXEL2D(outTexture);
+    const Texel2d tex = KRVL_LANES2D(outTexture);
     if (!get_texel_boundary(tex)) return;
 
-    const float4 inColor = bounded_color(sampled_color(inTexture, tex.size, tex.gid));
+    const krvl_lanes4 inColor = lanes_bounded_color(lanes_sampled_color(inTexture, tex.size, tex.gid));
 
-    // A one-pixel frame sits at coordinate 0 instead of dividing by zero.
-    const float2 inputCoord = get_texel_coords(tex);
-    const float2 size = (float2)((float)texture_width(grainTexture) / scale, (float)texture_height(grainTexture) / scale);
-    const int2 c = convert_int2_sat_rtz(inputCoord * size);
+    // A one-pixel frame sits at coordinate 0 instead of dividing by zero. Exact divisions: the
+    // field texel a pixel lands on must not move with the lane count.
+    const float field_width = (float)texture_width(grainTexture) / scale;
+    const float field_height = (float)texture_height(grainTexture) / scale;
+    const krvl_lanes u =
+        tex.size.x > 1 ? lanes_divide((float)tex.gid.x + krvl_lane_index(), (float)(tex.size.x - 1)) : (krvl_lanes)(0.0f);
+    const krvl_int_lanes cx = convert_int_lanes(u * field_width);
+    const int cy = convert_int_sat_rtz(krvl_texel_coord(tex.gid.y, tex.size.y) * field_height);
 
-    float3 sum = (float3)(0.0f);
+    krvl_lanes3 sum = lanes3((krvl_lanes)(0.0f), (krvl_lanes)(0.0f), (krvl_lanes)(0.0f));
     for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) sum += read_image(grainTexture, c + (int2)(dx, dy)).xyz;
-    float3 grain = sum / 9.0f;
+        for (int dx = -1; dx <= 1; ++dx) sum = lanes3_add(sum, lanes_rgb(read_lanes_at(grainTexture, cx + dx, cy + dy)));
+    krvl_lanes3 grain = lanes3_scale(sum, (krvl_lanes)(1.0f / 9.0f));
 
-    float hmask = 1.0f;
+    krvl_lanes hmask = 1.0f;
     if (overscan_mask_is_set(overscan_mask)) {
-        const float3 m = sampled_color(overscan_mask, tex.size, tex.gid).xyz;
+        const krvl_lanes3 m = lanes_rgb(lanes_sampled_color(overscan_mask, tex.size, tex.gid));
         // The mask fades the grain towards neutral 0.5: scaling the value itself would darken
         // mid grey where the mask is 0.
-        grain = 0.5f + (grain - 0.5f) * m;
-        hmask = dot(m, kIMP_Y_YUV_factor);
+        grain = lanes3_offset(lanes3_mul(lanes3_offset(grain, (krvl_lanes)(-0.5f)), m), (krvl_lanes)(0.5f));
+        hmask = lanes3_dot(m, kIMP_Y_YUV_factor);
     }
 
-    const float3 rgb = grain_tonal_overlay(inColor.xyz, grain, amount, shadows, midtones, highlights, hmask);
-    write_image(outTexture, blend_normal(inColor, (float4)(rgb, 0.5f)), tex.gid);
+    const krvl_lanes3 rgb =
+        lanes_grain_tonal_overlay(lanes_rgb(inColor), grain, amount, shadows, midtones, highlights, hmask);
+    write_lanes(outTexture, lanes_blend_normal(inColor, lanes4(rgb, (krvl_lanes)(0.5f))), tex.gid);
 }
 
 #endif

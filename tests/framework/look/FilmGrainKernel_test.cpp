@@ -47,10 +47,11 @@ struct resampler_case {
 };
 
 TEST_F(FilmGrainResampler, FollowsTheHostModel) {
-    constexpr int width = 64, height = 4;
+    // Rows that end in a partial work item of sixteen lanes.
+    constexpr int width = 61, height = 5;
     // A ramp past black and white (the shadows' power of a negative component must stay finite)
     // with alpha from 0.25 to 1.
-    const test::HostImage frame{width, height, test::ramp_pixels(-0.2f, 1.3f)};
+    const test::HostImage frame{width, height, test::ramp_pixels(-0.2f, 1.3f, width, height)};
     const auto field = test::random_host_image(100, 9, 4, 0.1f, 0.9f);
     const auto field_texture = test::upload(queue(), field);
     const resampler_case cases[] = {
@@ -412,6 +413,40 @@ TEST_F(FilmGrainKernelTest, GeneratorGivesTheOneLaneFieldSixteenTexelsAWorkItem)
             });
         EXPECT_LE(results.max_difference(), 1e-4f);
         RecordProperty(c.name, std::to_string(results.max_difference()));
+    }
+}
+
+TEST_F(FilmGrainResampler, GivesTheOneLanePixelsSixteenTexelsAWorkItem) {
+    // The same field and mask in both storages; the field is read at the same texels, so what is
+    // left is the rounding of the tonal overlay.
+    struct lane_case {
+        const char* name;
+        float scale;
+        int mask_width, mask_height; // 0: no mask
+    };
+    const lane_case cases[] = {
+        {"no mask", 1.0f, 0, 0},
+        {"sampled mask", 1.0f, 23, 4},
+        {"coarse pattern, mask of the frame's size", 30.0f, 211, 7},
+    };
+    constexpr int width = 211, height = 7;
+    const auto pixels = test::random_pixels(width * height, -0.25f, 1.25f, 8);
+    const auto field = test::random_host_image(300, 11, 5, 0.1f, 0.9f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto results = test::run_in_both_storages(
+            queue(), width, height, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                State state;
+                state.grain_options.scale.value = c.scale;
+                state.grain_options.amount.value = 80.0f;
+                const auto mask = c.mask_width == 0 ? nullptr
+                                                    : test::upload(q, c.mask_width, c.mask_height,
+                                                                   test::random_pixels(c.mask_width * c.mask_height,
+                                                                                       0.0f, 1.0f, 6));
+                return std::make_shared<impl::FilmGrainKernelImpl>(q, state, false, source, destination,
+                                                                   test::upload(q, field), mask, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 1e-5f);
     }
 }
 
