@@ -59,6 +59,7 @@ FilmBloomKernel::FilmBloomKernel(const void* command_queue, const State& state,
         encoder.set(edges_texture_, 2);
         return CommandEncoder::Size{};
     };
+    blender_kernel_->set_lane_wise(true);
     blender_kernel_->encode_handler = [this](CommandEncoder& encoder) {
         const auto& b = state_.bloom_options;
         encoder.set(frame_, 2);

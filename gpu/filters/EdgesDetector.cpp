@@ -14,7 +14,9 @@ EdgesDetector::EdgesDetector(const void* command_queue, const Options& options,
                              const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                              const std::string& library_path)
     : Kernel(command_queue, "kernel_derivative_edges", source, destination, wait_until_completed, library_path),
-      options_(options) {}
+      options_(options) {
+    set_lane_wise(true);
+}
 
 void EdgesDetector::set_options(const Options& options) { options_ = options; }
 

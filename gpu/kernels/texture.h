@@ -742,21 +742,16 @@ krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels,
     return c;
 }
 
-/// Each lane's texel (x, y), both clamped to the edge: the taps of a resampling read along a row.
-/// Columns that follow each other inside the row are read as one run (as read_lanes).
-krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes x, int y) {
-    const int width = texture_width(image);
-    const int row = clamp(y, 0, texture_height(image) - 1) * width;
-    const krvl_int_lanes consecutive = x.s0 + (krvl_int_lanes)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    if (all(x == consecutive) && (image->format == KRVL_STORAGE_FLOAT32 || image->format == KRVL_STORAGE_FLOAT16))
-        return krvl_read_lanes(image, image->format, row, x.s0, width);
-    const krvl_int_lanes index = row + clamp(x, 0, width - 1);
-    if (image->format == KRVL_STORAGE_FLOAT32)
-        return krvl_lanes_gather((__global const float4*)((__global const uchar*)image + 16), index);
+/// The texels at `index` (texel offsets past the header), one per lane, in any storage format:
+/// float32 and half floats gathered and deinterleaved a channel at a time.
+krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather_texels(__global const void* header, uint format,
+                                                         krvl_int_lanes index) {
+    __global const uchar* texels = (__global const uchar*)header + 16;
+    if (format == KRVL_STORAGE_FLOAT32) return krvl_lanes_gather((__global const float4*)texels, index);
     krvl_int_lane_array i;
-    if (image->format == KRVL_STORAGE_FLOAT16) {
-        __global const ushort4* t = (__global const ushort4*)((__global const uchar*)image + 16);
-        i.v = index;
+    i.v = index;
+    if (format == KRVL_STORAGE_FLOAT16) {
+        __global const ushort4* t = (__global const ushort4*)texels;
         const ushort16 v0 = (ushort16)(t[i.s[0]], t[i.s[1]], t[i.s[2]], t[i.s[3]]);
         const ushort16 v1 = (ushort16)(t[i.s[4]], t[i.s[5]], t[i.s[6]], t[i.s[7]]);
         const ushort16 v2 = (ushort16)(t[i.s[8]], t[i.s[9]], t[i.s[10]], t[i.s[11]]);
@@ -766,12 +761,22 @@ krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes 
         return (krvl_lanes4){krvl_half_lanes_to_float(r), krvl_half_lanes_to_float(g), krvl_half_lanes_to_float(b),
                              krvl_half_lanes_to_float(a)};
     }
-    i.v = index;
     krvl_lanes4 c;
     c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);
 #pragma unroll
-    for (int k = 0; k < KRVL_LANES; ++k) c = set_lane_texel(c, k, krvl_texel_load(image, image->format, i.s[k]));
+    for (int k = 0; k < KRVL_LANES; ++k) c = set_lane_texel(c, k, krvl_texel_load(header, format, i.s[k]));
     return c;
+}
+
+/// Each lane's texel (x, y), both clamped to the edge: the taps of a resampling read along a row.
+/// Columns that follow each other inside the row are read as one run (as read_lanes).
+krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes x, int y) {
+    const int width = texture_width(image);
+    const int row = clamp(y, 0, texture_height(image) - 1) * width;
+    const krvl_int_lanes consecutive = x.s0 + (krvl_int_lanes)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    if (all(x == consecutive) && (image->format == KRVL_STORAGE_FLOAT32 || image->format == KRVL_STORAGE_FLOAT16))
+        return krvl_read_lanes(image, image->format, row, x.s0, width);
+    return krvl_lanes_gather_texels(image, image->format, row + clamp(x, 0, width - 1));
 }
 
 /// krvl_linear_taps of the normalised mirrored kind, lane by lane: the two indices (clamped into
@@ -791,30 +796,18 @@ void KRVL_TEXTURE_INLINE krvl_lanes_mirrored_taps(krvl_lanes s, int n, krvl_int_
 #define KRVL_LANES_WEIGHTED(channel, w00, t00, w10, t10, w01, t01, w11, t11)                        \
     w00 * t00.channel + w10 * t10.channel + w01 * t01.channel + w11 * t11.channel
 
-/// Each lane's texels through krvl_sample when the storage is not float32.
-#define KRVL_LANES_BY_TEXEL(coordinates)                                                            \
-    krvl_lanes4 c;                                                                                  \
-    c.x = c.y = c.z = c.w = (krvl_lanes)(0.0f);                                                     \
-    _Pragma("unroll") for (int k = 0; k < KRVL_LANES; ++k) c =                                      \
-        set_lane_texel(c, k, read_image(image, coordinates));                                       \
-    return c
-
 krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture2d image, krvl_lanes s, krvl_lanes t) {
-    if (image->format != KRVL_STORAGE_FLOAT32) {
-        krvl_lane_array u, v;
-        u.v = s;
-        v.v = t;
-        KRVL_LANES_BY_TEXEL(((float2)(u.s[k], v.s[k])));
-    }
     const int width = texture_width(image);
     krvl_int_lanes i0, i1, j0, j1;
     krvl_lanes a, b;
     krvl_lanes_mirrored_taps(s, width, &i0, &i1, &a);
     krvl_lanes_mirrored_taps(t, texture_height(image), &j0, &j1, &b);
-    __global const float4* texels = (__global const float4*)((__global const uchar*)image + 16);
+    const uint format = image->format;
     const krvl_int_lanes row0 = j0 * width, row1 = j1 * width;
-    const krvl_lanes4 t00 = krvl_lanes_gather(texels, row0 + i0), t10 = krvl_lanes_gather(texels, row0 + i1);
-    const krvl_lanes4 t01 = krvl_lanes_gather(texels, row1 + i0), t11 = krvl_lanes_gather(texels, row1 + i1);
+    const krvl_lanes4 t00 = krvl_lanes_gather_texels(image, format, row0 + i0);
+    const krvl_lanes4 t10 = krvl_lanes_gather_texels(image, format, row0 + i1);
+    const krvl_lanes4 t01 = krvl_lanes_gather_texels(image, format, row1 + i0);
+    const krvl_lanes4 t11 = krvl_lanes_gather_texels(image, format, row1 + i1);
     const krvl_lanes w00 = (1.0f - a) * (1.0f - b), w10 = a * (1.0f - b), w01 = (1.0f - a) * b, w11 = a * b;
     return (krvl_lanes4){KRVL_LANES_WEIGHTED(x, w00, t00, w10, t10, w01, t01, w11, t11),
                          KRVL_LANES_WEIGHTED(y, w00, t00, w10, t10, w01, t01, w11, t11),
@@ -823,26 +816,23 @@ krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture2d image, krvl_lanes 
 }
 
 krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture3d image, krvl_lanes s, krvl_lanes t, krvl_lanes r) {
-    if (image->format != KRVL_STORAGE_FLOAT32) {
-        krvl_lane_array u, v, q;
-        u.v = s;
-        v.v = t;
-        q.v = r;
-        KRVL_LANES_BY_TEXEL(((float3)(u.s[k], v.s[k], q.s[k])));
-    }
     const int width = texture_width(image), height = texture_height(image);
     krvl_int_lanes i0, i1, j0, j1, k0, k1;
     krvl_lanes a, b, c;
     krvl_lanes_mirrored_taps(s, width, &i0, &i1, &a);
     krvl_lanes_mirrored_taps(t, height, &j0, &j1, &b);
     krvl_lanes_mirrored_taps(r, texture_depth(image), &k0, &k1, &c);
-    __global const float4* texels = (__global const float4*)((__global const uchar*)image + 16);
+    const uint format = image->format;
     const krvl_int_lanes row00 = (k0 * height + j0) * width, row10 = (k0 * height + j1) * width;
     const krvl_int_lanes row01 = (k1 * height + j0) * width, row11 = (k1 * height + j1) * width;
-    const krvl_lanes4 t000 = krvl_lanes_gather(texels, row00 + i0), t100 = krvl_lanes_gather(texels, row00 + i1);
-    const krvl_lanes4 t010 = krvl_lanes_gather(texels, row10 + i0), t110 = krvl_lanes_gather(texels, row10 + i1);
-    const krvl_lanes4 t001 = krvl_lanes_gather(texels, row01 + i0), t101 = krvl_lanes_gather(texels, row01 + i1);
-    const krvl_lanes4 t011 = krvl_lanes_gather(texels, row11 + i0), t111 = krvl_lanes_gather(texels, row11 + i1);
+    const krvl_lanes4 t000 = krvl_lanes_gather_texels(image, format, row00 + i0);
+    const krvl_lanes4 t100 = krvl_lanes_gather_texels(image, format, row00 + i1);
+    const krvl_lanes4 t010 = krvl_lanes_gather_texels(image, format, row10 + i0);
+    const krvl_lanes4 t110 = krvl_lanes_gather_texels(image, format, row10 + i1);
+    const krvl_lanes4 t001 = krvl_lanes_gather_texels(image, format, row01 + i0);
+    const krvl_lanes4 t101 = krvl_lanes_gather_texels(image, format, row01 + i1);
+    const krvl_lanes4 t011 = krvl_lanes_gather_texels(image, format, row11 + i0);
+    const krvl_lanes4 t111 = krvl_lanes_gather_texels(image, format, row11 + i1);
     // (1 - a)(1 - b)(1 - c), a (1 - b)(1 - c), ... as krvl_sample multiplies them.
     const krvl_lanes w000 = (1.0f - a) * (1.0f - b) * (1.0f - c), w100 = a * (1.0f - b) * (1.0f - c);
     const krvl_lanes w010 = (1.0f - a) * b * (1.0f - c), w110 = a * b * (1.0f - c);
@@ -858,7 +848,6 @@ krvl_lanes4 KRVL_TEXTURE_API read_lanes_linear(read_texture3d image, krvl_lanes 
         KRVL_LANES_WEIGHTED(w, w000, t000, w100, t100, w010, t010, w110, t110) +
             KRVL_LANES_WEIGHTED(w, w001, t001, w101, t101, w011, t011, w111, t111)};
 }
-#undef KRVL_LANES_BY_TEXEL
 #undef KRVL_LANES_WEIGHTED
 
 #endif

@@ -56,36 +56,43 @@ __kernel void kernel_glowMaskBlender(read_texture2d blured, write_texture2d dest
     write_image(destination, (float4)(b.xyz * fmax(m.x, m.y), b.w), tex.gid);
 }
 
+/// One colour channel of the glow blender: the frame's value `in` with the light `b` added.
+krvl_lanes lanes_glow_channel(krvl_lanes in, krvl_lanes b, krvl_lanes weight, krvl_lanes gate, krvl_lanes lm,
+                              float impact) {
+    const krvl_lanes glow = fmax(b * weight, b) * gate;
+    const krvl_lanes result = mix(in, mix(in, fmax(in, in + glow), lm), impact);
+    return clamp(result - in, 0.0f, 1.0f);
+}
+
 /// Adds the spread light (blured) to the frame (source): kept off the brightest parts as
 /// `lights_mask_level` says, confined by the gate mask (applied only when larger than 1 x 1),
 /// mixed in by `impact`, clamped to 0..1 and desaturated towards its luma by 1 - saturation.
-/// `mode` writes the added light alone. Alpha is the frame's.
+/// `mode` writes the added light alone. Alpha is the frame's. Lane-wise (gpu/kernels/lanes.h).
 __kernel void kernel_glowBlender(read_texture2d blured, write_texture2d destination, read_texture2d source,
                                  read_texture2d mask, uint mode, float lights_mask_level, float impact,
                                  float saturation, read_texture2d overscan_mask) {
-    const Texel2d tex = KRVL_TEXEL2D(destination);
+    const Texel2d tex = KRVL_LANES2D(destination);
     if (!get_texel_boundary(tex)) return;
-    const float4 s = sampled_color(source, tex.size, tex.gid);
-    const float4 in = s;
-    const float4 b = sampled_color(blured, tex.size, tex.gid);
-    const float y = lum(s.xyz);
-    const float4 mk = sampled_color(mask, tex.size, tex.gid);
-    const float mo = clamp(fmax(mk.x, mk.y), 0.0f, 1.0f);
+    const krvl_lanes4 in = lanes_sampled_color(source, tex.size, tex.gid);
+    const krvl_lanes4 b = lanes_sampled_color(blured, tex.size, tex.gid);
+    const krvl_lanes y = lanes3_dot(lanes_rgb(in), kIMP_Y_YCbCr_factor);
+    const krvl_lanes4 mk = lanes_sampled_color(mask, tex.size, tex.gid);
+    const krvl_lanes mo = clamp(fmax(mk.x, mk.y), 0.0f, 1.0f);
     // A negative luma has no fourth root: the base is clamped at 0. Two square roots are the
     // fourth root at a fraction of pow's cost.
-    const float lm = clamp(1.0f - mix(0.0f, sqrt(sqrt(fmax(y, 0.0f))), lights_mask_level), 0.0f, 1.0f);
-    float4 glow = b * (mo * lm);
-    glow = fmax(glow, b);
-    glow *= overscan_mask_color(overscan_mask, tex.size, tex.gid);
-    float4 result = in + glow;
-    result = mix(in, fmax(s, result), lm);
-    result = mix(in, result, impact);
-    result = clamp(result - in, 0.0f, 1.0f);
-    const float g = lum(result.xyz);
-    result.xyz = mix((float3)(g), result.xyz, saturation);
-    if (!mode) result += in;
-    result.w = in.w;
-    write_image(destination, result, tex.gid);
+    const krvl_lanes lm =
+        clamp(1.0f - mix((krvl_lanes)(0.0f), sqrt(sqrt(fmax(y, 0.0f))), lights_mask_level), 0.0f, 1.0f);
+    const krvl_lanes weight = mo * lm;
+    krvl_lanes4 gate;
+    gate.x = gate.y = gate.z = gate.w = (krvl_lanes)(1.0f);
+    if (overscan_mask_is_set(overscan_mask)) gate = lanes_sampled_color(overscan_mask, tex.size, tex.gid);
+    krvl_lanes3 added = lanes3(lanes_glow_channel(in.x, b.x, weight, gate.x, lm, impact),
+                               lanes_glow_channel(in.y, b.y, weight, gate.y, lm, impact),
+                               lanes_glow_channel(in.z, b.z, weight, gate.z, lm, impact));
+    const krvl_lanes g = lanes3_dot(added, kIMP_Y_YCbCr_factor);
+    added = lanes3(mix(g, added.x, saturation), mix(g, added.y, saturation), mix(g, added.z, saturation));
+    if (!mode) added = lanes3_add(added, lanes_rgb(in));
+    write_lanes(destination, lanes4(added, in.w), tex.gid);
 }
 
 #endif

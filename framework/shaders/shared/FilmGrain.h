@@ -156,14 +156,15 @@ __kernel void kernel_film_grain_resampler(read_texture2d inTexture, write_textur
     // field texel a pixel lands on must not move with the lane count.
     const float field_width = (float)texture_width(grainTexture) / scale;
     const float field_height = (float)texture_height(grainTexture) / scale;
-    const krvl_lanes u =
-        tex.size.x > 1 ? lanes_divide((float)tex.gid.x + krvl_lane_index(), (float)(tex.size.x - 1)) : (krvl_lanes)(0.0f);
+    const krvl_lanes u = tex.size.x > 1 ? lanes_divide((float)tex.gid.x + krvl_lane_index(), (float)(tex.size.x - 1))
+                                        : (krvl_lanes)(0.0f);
     const krvl_int_lanes cx = convert_int_lanes(u * field_width);
     const int cy = convert_int_sat_rtz(krvl_texel_coord(tex.gid.y, tex.size.y) * field_height);
 
     krvl_lanes3 sum = lanes3((krvl_lanes)(0.0f), (krvl_lanes)(0.0f), (krvl_lanes)(0.0f));
     for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) sum = lanes3_add(sum, lanes_rgb(read_lanes_at(grainTexture, cx + dx, cy + dy)));
+        for (int dx = -1; dx <= 1; ++dx)
+            sum = lanes3_add(sum, lanes_rgb(read_lanes_at(grainTexture, cx + dx, cy + dy)));
     krvl_lanes3 grain = lanes3_scale(sum, (krvl_lanes)(1.0f / 9.0f));
 
     krvl_lanes hmask = 1.0f;

@@ -158,16 +158,18 @@ TEST_F(FilmBloomKernelTest, BlenderMatchesTheHostModel) {
         {"no impact", {false, 1.0f, 0.0f, 1.0f}, 0.0f, 1.0f},
         {"negative luma stays a number", {false, 1.0f, 0.6f, 0.5f}, -0.6f, 0.3f},
     };
+    constexpr int width = 61, height = 5;
     const HostImage blurred = test::random_host_image(32, 2, 33, 0.0f, 1.5f);
     const HostImage mask = test::random_host_image(32, 2, 34, 0.0f, 1.2f);
     const auto blurred_texture = texture(blurred), mask_texture = texture(mask);
     const auto no_gate = test::filled_texture(queue(), 1, 1, 0.0f);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const HostImage source = test::random_host_image(64, 4, 35, c.low, c.high);
+        // Rows that end in a partial work item of sixteen lanes.
+        const HostImage source = test::random_host_image(width, height, 35, c.low, c.high);
         const auto source_texture = texture(source);
         // Argument 0 is the spread light, the frame is argument 2.
-        const auto out = run_function("kernel_glowBlender", &blurred, 64, 4, [&](CommandEncoder& e) {
+        const auto out = run_function("kernel_glowBlender", &blurred, width, height, [&](CommandEncoder& e) {
             e.set(source_texture, 2);
             e.set(mask_texture, 3);
             e.set(static_cast<std::uint32_t>(c.args.mode), 4);
@@ -177,9 +179,9 @@ TEST_F(FilmBloomKernelTest, BlenderMatchesTheHostModel) {
             e.set(no_gate, 8);
         });
         for (const float v : out) ASSERT_FALSE(std::isnan(v));
-        test::expect_pixels(out, 64, 4, 1e-5f, [&](int x, int y) -> std::optional<rgba> {
-            return look::glow_blender(look::sample(blurred, 64, 4, x, y), source.at(x, y),
-                                      look::sample(mask, 64, 4, x, y), c.args);
+        test::expect_pixels(out, width, height, 1e-5f, [&](int x, int y) -> std::optional<rgba> {
+            return look::glow_blender(look::sample(blurred, width, height, x, y), source.at(x, y),
+                                      look::sample(mask, width, height, x, y), c.args);
         });
     }
 }

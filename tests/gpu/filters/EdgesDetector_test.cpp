@@ -1,6 +1,8 @@
 #include "gpu/filters/EdgesDetector.h"
 
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,22 @@ TEST_F(EdgesDetectorTest, EdgeAlongRowsLightsTheVerticalGradient) {
         EXPECT_GT(out[(7 * w + x) * 4 + 1], 0.5f) << x;
         EXPECT_NEAR(out[(7 * w + x) * 4 + 0], 0.0f, 1e-4f) << x;
         EXPECT_NEAR(out[(0 * w + x) * 4 + 1], 0.0f, 1e-4f) << x;
+    }
+}
+
+TEST_F(EdgesDetectorTest, SixteenLanesGiveTheOneLaneMask) {
+    // Rows that end in a partial work item. What is left is float rounding, except where it tips
+    // a value of the half-float edge texture to the neighbouring half float: one unit in the last
+    // place of a half below 1 is at most 2^-11 (4.9e-4), which the mask's blur only averages.
+    constexpr int width = 211, height = 9;
+    const auto pixels = test::random_host_image(width, height, 12, 0.0f, 1.5f).pixels;
+    for (const EdgesDetector::Options options : {EdgesDetector::Options{1.0f, 2.0f, 3.0f, 4.0f},
+                                                 EdgesDetector::Options{0.0f, 0.0f, 1.5f, 10.0f}}) {
+        const auto results = test::run_in_both_storages(
+            queue(), width, height, pixels, [&](const void* q, const auto& source, const auto& destination) {
+                return std::make_shared<EdgesDetector>(q, options, source, destination, true, "");
+            });
+        EXPECT_LE(results.max_difference(), 4.9e-4f);
     }
 }
 
