@@ -189,8 +189,9 @@ krvl_lanes4 lanes_bilinear(read_texture2d image, krvl_lanes x, float y) {
     const float py = ys - v;
     const krvl_int_lanes i = convert_int_lanes(u);
     const int j = (int)v;
-    const krvl_lanes4 c00 = read_lanes_at(image, i, j), c10 = read_lanes_at(image, i + 1, j);
-    const krvl_lanes4 c01 = read_lanes_at(image, i, j + 1), c11 = read_lanes_at(image, i + 1, j + 1);
+    krvl_lanes4 c00, c10, c01, c11;
+    read_lanes_pair(image, i, j, &c00, &c10);
+    read_lanes_pair(image, i, j + 1, &c01, &c11);
     return (krvl_lanes4){lanes_bilinear_channel(c00.x, c10.x, c01.x, c11.x, px, py),
                          lanes_bilinear_channel(c00.y, c10.y, c01.y, c11.y, px, py),
                          lanes_bilinear_channel(c00.z, c10.z, c01.z, c11.z, px, py),

@@ -44,6 +44,9 @@
 //   read_lanes_at(texture2d, krvl_int_lanes x, int y)
 //                                               each lane's texel (x, y), clamped to the edge as
 //                                               read_image(int2): one row, any columns
+//   read_lanes_pair(texture2d, krvl_int_lanes x, int y, krvl_lanes4* at, krvl_lanes4* next)
+//                                               read_lanes_at of x and of x + 1 (a bilinear
+//                                               read's two columns) in one go
 //   read_lanes_linear(texture2d, s, t), read_lanes_linear(texture3d, s, t, r)
 //                                               read_image(texture, float2 / float3) of each lane
 //                                               (normalised, mirrored, linear)
@@ -247,6 +250,11 @@ void KRVL_TEXTURE_OVERLOADABLE write_lanes(read_write_texture2d image, krvl_lane
 }
 krvl_lanes4 KRVL_TEXTURE_OVERLOADABLE read_lanes_at(read_texture2d image, int x, int y) {
     return read_lanes(image, (int2)(x, y));
+}
+void KRVL_TEXTURE_OVERLOADABLE read_lanes_pair(read_texture2d image, int x, int y, krvl_lanes4* at,
+                                               krvl_lanes4* next) {
+    *at = read_lanes(image, (int2)(x, y));
+    *next = read_lanes(image, (int2)(x + 1, y));
 }
 /// One lane: the lane helpers of the buffer form, so that lane-wise bodies compile in both.
 typedef union {
@@ -777,6 +785,33 @@ krvl_lanes4 KRVL_TEXTURE_API read_lanes_at(read_texture2d image, krvl_int_lanes 
     if (all(x == consecutive) && (image->format == KRVL_STORAGE_FLOAT32 || image->format == KRVL_STORAGE_FLOAT16))
         return krvl_read_lanes(image, image->format, row, x.s0, width);
     return krvl_lanes_gather_texels(image, image->format, row + clamp(x, 0, width - 1));
+}
+
+/// Lanes 1 .. 15 of v followed by `after`: a run of values moved one place along.
+krvl_lanes KRVL_TEXTURE_INLINE krvl_lanes_shifted(krvl_lanes v, float after) {
+    return (float16)(v.s1234, v.s5678, v.s9abc, v.sdef, after);
+}
+
+/// Each lane's texels (x, y) and (x + 1, y), clamped to the edge: the two columns of a bilinear
+/// read. Columns that follow each other inside the row are one run of KRVL_LANES + 1 texels, the
+/// second set the first shifted by one.
+void KRVL_TEXTURE_API read_lanes_pair(read_texture2d image, krvl_int_lanes x, int y, krvl_lanes4* at,
+                                      krvl_lanes4* next) {
+    const int width = texture_width(image);
+    const uint format = image->format;
+    const krvl_int_lanes consecutive = x.s0 + (krvl_int_lanes)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    if (all(x == consecutive) && x.s0 >= 0 && x.s0 <= width - (KRVL_LANES + 1) &&
+        (format == KRVL_STORAGE_FLOAT32 || format == KRVL_STORAGE_FLOAT16)) {
+        const int row = clamp(y, 0, texture_height(image) - 1) * width;
+        const krvl_lanes4 c = krvl_read_lanes(image, format, row, x.s0, width);
+        const float4 last = krvl_texel_load(image, format, row + x.s0 + KRVL_LANES);
+        *at = c;
+        *next = (krvl_lanes4){krvl_lanes_shifted(c.x, last.x), krvl_lanes_shifted(c.y, last.y),
+                              krvl_lanes_shifted(c.z, last.z), krvl_lanes_shifted(c.w, last.w)};
+        return;
+    }
+    *at = read_lanes_at(image, x, y);
+    *next = read_lanes_at(image, x + 1, y);
 }
 
 /// krvl_linear_taps of the normalised mirrored kind, lane by lane: the two indices (clamped into

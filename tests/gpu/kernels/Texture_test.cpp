@@ -77,14 +77,20 @@ __kernel void test_sizes(read_texture1d a, read_texture2d b, read_texture3d c, _
 // Work item i reads its lanes at columns first[i] + step[i] * lane on row i % 5 - 1, and at
 // columns first[i] + lane through read_lanes: KRVL_LANES texels each, one after the other.
 __kernel void test_lanes_at(read_texture2d t, __global const int* first, __global const int* step,
-                            __global float4* at, __global float4* run) {
+                            __global float4* at, __global float4* run, __global float4* next) {
     const int i = get_global_id(0);
     const int y = i % 5 - 1;
-    const krvl_lanes4 c = read_lanes_at(t, first[i] + step[i] * convert_int_lanes(krvl_lane_index()), y);
+    const krvl_int_lanes x = first[i] + step[i] * convert_int_lanes(krvl_lane_index());
+    const krvl_lanes4 c = read_lanes_at(t, x, y);
     const krvl_lanes4 r = read_lanes(t, (int2)(first[i], y));
+    krvl_lanes4 pair_at, pair_next;
+    read_lanes_pair(t, x, y, &pair_at, &pair_next);
     for (int k = 0; k < KRVL_LANES; ++k) {
         at[i * KRVL_LANES + k] = lane_texel(c, k);
         run[i * KRVL_LANES + k] = lane_texel(r, k);
+        // The pair's first set is read_lanes_at's own.
+        next[i * KRVL_LANES + k] = all(lane_texel(pair_at, k) == lane_texel(c, k)) ? lane_texel(pair_next, k)
+                                                                                    : (float4)(NAN);
     }
 }
 __kernel void test_increment2d(read_write_texture2d t) {
@@ -457,7 +463,8 @@ TEST_F(TextureLayerTest, LutCornersReadTheCornerEntries) {
 
 TEST_F(TextureLayerTest, LaneReadsGiveEachLanesTexelInBothStoragesAndFormats) {
     // Columns side by side (read as one run when inside the row), across either edge, spread,
-    // backwards and all alike, in float and half-float storage (whose values here are exact).
+    // backwards and all alike, in float and half-float storage (whose values here are exact); the
+    // pair read's second set is each lane's next column, clamped (one run up to the last column).
     const HostTexture host = host_texture(40, 3, 1);
     const std::vector<std::array<int, 2>> cases = {{0, 1},  {24, 1}, {-3, 1}, {30, 1}, {2, 2},
                                                    {5, -1}, {7, 0},  {23, 1}, {-20, 1}, {50, 1}};
@@ -480,11 +487,13 @@ TEST_F(TextureLayerTest, LaneReadsGiveEachLanesTexelInBothStoragesAndFormats) {
             cl_mem memory = static_cast<cl_mem>(texture->get_memory());
             cl_mem firsts = buffer(first.data(), first.size() * 4), steps = buffer(step.data(), step.size() * 4);
             cl_mem at = buffer(nullptr, cases.size() * lanes * 16), runs = buffer(nullptr, cases.size() * lanes * 16);
+            cl_mem next = buffer(nullptr, cases.size() * lanes * 16);
             run(program(storage), "test_lanes_at", cases.size(),
                 {{sizeof(cl_mem), &memory}, {sizeof(cl_mem), &firsts}, {sizeof(cl_mem), &steps},
-                 {sizeof(cl_mem), &at}, {sizeof(cl_mem), &runs}});
+                 {sizeof(cl_mem), &at}, {sizeof(cl_mem), &runs}, {sizeof(cl_mem), &next}});
             const auto at_values = read<float>(at, cases.size() * lanes * 4);
             const auto run_values = read<float>(runs, cases.size() * lanes * 4);
+            const auto next_values = read<float>(next, cases.size() * lanes * 4);
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 SCOPED_TRACE("first " + std::to_string(first[i]) + ", step " + std::to_string(step[i]));
                 const int y = std::clamp(static_cast<int>(i % 5) - 1, 0, host.height - 1);
@@ -492,6 +501,7 @@ TEST_F(TextureLayerTest, LaneReadsGiveEachLanesTexelInBothStoragesAndFormats) {
                     const int lane = static_cast<int>(k);
                     const int x = std::clamp(first[i] + step[i] * lane, 0, host.width - 1);
                     const int x_run = std::clamp(first[i] + lane, 0, host.width - 1);
+                    const int x_next = std::clamp(first[i] + step[i] * lane + 1, 0, host.width - 1);
                     for (std::size_t ch = 0; ch < 4; ++ch) {
                         const std::size_t o = (i * lanes + k) * 4 + ch;
                         EXPECT_EQ(at_values[o], host.pixels[(static_cast<std::size_t>(y * host.width + x)) * 4 + ch])
@@ -499,6 +509,9 @@ TEST_F(TextureLayerTest, LaneReadsGiveEachLanesTexelInBothStoragesAndFormats) {
                         EXPECT_EQ(run_values[o],
                                   host.pixels[(static_cast<std::size_t>(y * host.width + x_run)) * 4 + ch])
                             << "read_lanes, lane " << k << " channel " << ch;
+                        EXPECT_EQ(next_values[o],
+                                  host.pixels[(static_cast<std::size_t>(y * host.width + x_next)) * 4 + ch])
+                            << "read_lanes_pair, lane " << k << " channel " << ch;
                     }
                 }
             }
