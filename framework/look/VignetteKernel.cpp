@@ -22,7 +22,9 @@ VignetteKernel::VignetteKernel(const void* command_queue, const State& state,
                                const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
                                const std::string& library_path)
     : Kernel(command_queue, "kernel_vignette", source, destination, wait_until_completed, library_path),
-      OverscanMask(), state_(state) {}
+      OverscanMask(), state_(state) {
+    set_lane_wise(true);
+}
 
 void VignetteKernel::set_state(const State& state) { state_ = state; }
 

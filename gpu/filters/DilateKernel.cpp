@@ -6,6 +6,8 @@ DilateKernel::DilateKernel(const void* command_queue, const std::shared_ptr<Text
           const std::shared_ptr<TextureHolder>& destination, std::size_t size, std::size_t iterations,
           bool wait_until_completed, const std::string& library_path)
     : MorphKernel(command_queue, "kernel_dilate", source, destination, size, iterations, wait_until_completed,
-                  library_path) {}
+                  library_path) {
+    set_lane_wise(true);
+}
 
 } // namespace korvell

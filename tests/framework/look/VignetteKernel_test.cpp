@@ -4,6 +4,7 @@
 #include "tests/framework/support/KernelImages.h"
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 #include "tests/gpu/kernels/DeviceProgramTest.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,8 @@ TEST_F(VignetteKernelTest, MatchesTheHostModel) {
         {"zero opacity", [](states::Vignette& v) { v.opacity.value = 0.0f; v.exposure.value = -2.0f; }},
         {"negative feather", [](states::Vignette& v) { v.gradient[1].value = -30.0f; }},
     };
-    const std::size_t w = 64, h = 36;
+    // Rows that end in a partial work item of sixteen lanes.
+    const std::size_t w = 61, h = 36;
     const auto pixels = colour_frame(w, h);
     const auto source = upload(queue(), w, h, pixels);
     const test::HostImage image{static_cast<int>(w), static_cast<int>(h), pixels};
@@ -190,6 +192,17 @@ TEST_F(VignetteKernelTest, MatchesTheHostModel) {
             return host_vignette(image.at(x, y), x, y, image.width, image.height, args);
         });
     }
+}
+
+TEST_F(VignetteKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    State state;
+    state.vignette_options.ratio.value = 40.0f;
+    state.vignette_options.exposure.value = -2.0f;
+    const auto results = test::run_in_both_storages(
+        queue(), 211, 37, colour_frame(211, 37), [&](const void* q, const auto& source, const auto& destination) {
+            return std::make_shared<VignetteKernel>(q, state, source, destination, true, "");
+        });
+    EXPECT_LE(results.max_difference(), 1e-5f);
 }
 
 TEST_F(VignetteKernelTest, RegionsAndResampledSources) {

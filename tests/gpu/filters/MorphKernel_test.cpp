@@ -5,6 +5,7 @@
 #include "tests/gpu/GpuTest.h"
 #include "tests/gpu/HostColor.h"
 #include "tests/gpu/HostSampling.h"
+#include "tests/gpu/LaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST_F(MorphKernelTest, SmallerDestinationReadsMappedTexels) {
     const auto out = download(destination);
     const float expected[] = {0.0f, 0.25f, 0.625f, 0.875f};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(out[i * 4], expected[i]) << i;
+}
+
+TEST_F(MorphKernelTest, SixteenLanesGiveTheOneLanePixels) {
+    // Rows that end in a partial work item; windows along rows (the first pass) and columns.
+    const HostImage image = noise_image(211, 7, 0.0f, 1.0f, 5);
+    for (const bool dilate : {true, false}) {
+        SCOPED_TRACE(dilate ? "dilate" : "erode");
+        const auto results = test::run_in_both_storages(
+            queue(), image.width, image.height, image.pixels,
+            [&](const void* q, const auto& source, const auto& destination) -> std::shared_ptr<Kernel> {
+                if (dilate) return std::make_shared<DilateKernel>(q, source, destination, 3, 2, true, "");
+                return std::make_shared<ErodeKernel>(q, source, destination, 3, 2, true, "");
+            });
+        EXPECT_EQ(results.max_difference(), 0.0f);
+    }
 }
 
 } // namespace
