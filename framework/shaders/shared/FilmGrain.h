@@ -111,26 +111,18 @@ __kernel void kernel_film_grain_generator(read_texture2d inTexture, write_textur
 
 /// grain_tonal_overlay over lanes: the same formulas channel by channel, x^0.8 as exp2(0.8 log2 x)
 /// (the library's pow is a call per lane on CPU devices; 0^0.8 stays 0).
-krvl_lanes lanes_grain_opacity(krvl_lanes luma, float mu) {
-    const krvl_lanes d = (luma - mu) / 0.2f;
-    return exp(-0.5f * d * d);
-}
-krvl_lanes lanes_blend_overlay_grain(krvl_lanes base, krvl_lanes blend) {
-    const krvl_lanes multiply = 2.0f * base * blend;
-    const krvl_lanes screen = 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
-    return clamp(base <= 0.5f ? multiply : screen, 0.0f, 1.0f);
-}
 krvl_lanes3 lanes_grain_tonal_overlay(krvl_lanes3 rgb, krvl_lanes3 grain, float amount, float shadows, float midtones,
                                       float highlights, krvl_lanes highlights_mask) {
     const krvl_lanes luma = lanes3_dot(rgb, kIMP_Y_YUV_factor);
-    const krvl_lanes ws = shadows * amount * lanes_grain_opacity(luma, 0.0f) * 2.0f;
-    const krvl_lanes wm = midtones * amount * lanes_grain_opacity(luma, 0.5f);
-    const krvl_lanes wh = highlights * amount * (lanes_grain_opacity(luma, 1.0f) * highlights_mask) * 2.0f;
+    // The grain's bells are 0.2 wide.
+    const krvl_lanes ws = shadows * amount * lanes_split_opacity(luma, 0.0f, 0.2f) * 2.0f;
+    const krvl_lanes wm = midtones * amount * lanes_split_opacity(luma, 0.5f, 0.2f);
+    const krvl_lanes wh = highlights * amount * (lanes_split_opacity(luma, 1.0f, 0.2f) * highlights_mask) * 2.0f;
     krvl_lanes3 c;
 #define KRVL_GRAIN_TONES(ch)                                                                        \
-    c.ch = mix(rgb.ch, lanes_blend_overlay_grain(exp2(0.8f * log2(fmax(rgb.ch, 0.0f))), grain.ch), ws); \
-    c.ch = mix(c.ch, lanes_blend_overlay_grain(c.ch, grain.ch), wm);                                \
-    c.ch = mix(c.ch, lanes_blend_overlay_grain(c.ch - 0.2f, grain.ch), wh)
+    c.ch = mix(rgb.ch, lanes_blend_overlay(exp2(0.8f * log2(fmax(rgb.ch, 0.0f))), grain.ch), ws);   \
+    c.ch = mix(c.ch, lanes_blend_overlay(c.ch, grain.ch), wm);                                      \
+    c.ch = mix(c.ch, lanes_blend_overlay(c.ch - 0.2f, grain.ch), wh)
     KRVL_GRAIN_TONES(x);
     KRVL_GRAIN_TONES(y);
     KRVL_GRAIN_TONES(z);

@@ -14,6 +14,13 @@ float3 blendOverlay(float3 base, float3 blend) {
     return clamp(select(screen, multiply, islessequal(base, (float3)(0.5f))), 0.0f, 1.0f);
 }
 
+/// blendOverlay of one channel over lanes.
+krvl_lanes lanes_blend_overlay(krvl_lanes base, krvl_lanes blend) {
+    const krvl_lanes multiply = 2.0f * base * blend;
+    const krvl_lanes screen = 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
+    return clamp(base <= 0.5f ? multiply : screen, 0.0f, 1.0f);
+}
+
 float geforce_pow2(float x) { return x * x; }
 float op_pow(float x) { return x * x; }
 
