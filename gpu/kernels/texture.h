@@ -737,27 +737,23 @@ typedef union {
     int s[KRVL_LANES];
 } krvl_int_lane_array;
 
-/// The float32 texels at `index`, one per lane.
-krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather(__global const float4* texels, krvl_int_lanes index) {
-    krvl_int_lane_array i;
-    i.v = index;
-    const float16 v0 = (float16)(texels[i.s[0]], texels[i.s[1]], texels[i.s[2]], texels[i.s[3]]);
-    const float16 v1 = (float16)(texels[i.s[4]], texels[i.s[5]], texels[i.s[6]], texels[i.s[7]]);
-    const float16 v2 = (float16)(texels[i.s[8]], texels[i.s[9]], texels[i.s[10]], texels[i.s[11]]);
-    const float16 v3 = (float16)(texels[i.s[12]], texels[i.s[13]], texels[i.s[14]], texels[i.s[15]]);
-    krvl_lanes4 c;
-    KRVL_DEINTERLEAVE_LANES(float16, v0, v1, v2, v3, c.x, c.y, c.z, c.w);
-    return c;
-}
-
 /// The texels at `index` (texel offsets past the header), one per lane, in any storage format:
 /// float32 and half floats gathered and deinterleaved a channel at a time.
 krvl_lanes4 KRVL_TEXTURE_INLINE krvl_lanes_gather_texels(__global const void* header, uint format,
                                                          krvl_int_lanes index) {
     __global const uchar* texels = (__global const uchar*)header + 16;
-    if (format == KRVL_STORAGE_FLOAT32) return krvl_lanes_gather((__global const float4*)texels, index);
     krvl_int_lane_array i;
     i.v = index;
+    if (format == KRVL_STORAGE_FLOAT32) {
+        __global const float4* t = (__global const float4*)texels;
+        const float16 v0 = (float16)(t[i.s[0]], t[i.s[1]], t[i.s[2]], t[i.s[3]]);
+        const float16 v1 = (float16)(t[i.s[4]], t[i.s[5]], t[i.s[6]], t[i.s[7]]);
+        const float16 v2 = (float16)(t[i.s[8]], t[i.s[9]], t[i.s[10]], t[i.s[11]]);
+        const float16 v3 = (float16)(t[i.s[12]], t[i.s[13]], t[i.s[14]], t[i.s[15]]);
+        krvl_lanes4 c;
+        KRVL_DEINTERLEAVE_LANES(float16, v0, v1, v2, v3, c.x, c.y, c.z, c.w);
+        return c;
+    }
     if (format == KRVL_STORAGE_FLOAT16) {
         __global const ushort4* t = (__global const ushort4*)texels;
         const ushort16 v0 = (ushort16)(t[i.s[0]], t[i.s[1]], t[i.s[2]], t[i.s[3]]);
