@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <exception>
 #include <iterator>
 
 namespace korvell::states::detail {
@@ -54,7 +55,13 @@ Error validate_preset_document(const std::string& text) {
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
                                rapidjson::kParseNanAndInfFlag;
     rapidjson::Document document;
-    document.Parse<flags>(text.data(), text.size());
+    try {
+        document.Parse<flags>(text.data(), text.size());
+    } catch (const std::exception& error) {
+        // cereal makes RapidJSON's internal assertions throw; some malformed numbers reach one
+        // ("Infe2" trips the full-precision reader).
+        return Error(ErrorCode::failed, std::string("Preset document is not valid JSON: ") + error.what());
+    }
     if (document.HasParseError())
         return Error(ErrorCode::failed, std::string("Preset document is not valid JSON: ") +
                                             rapidjson::GetParseError_En(document.GetParseError()) + " (at offset " +

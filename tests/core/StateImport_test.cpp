@@ -156,6 +156,7 @@ TEST(StateImport, ABadDocumentSaysWhereAndChangesNothing) {
         {"a string for a number", replaced("\"print_density\": 4.0", "\"print_density\": \"4\""), "print_density"},
         {"a missing member", replaced("\"saturation\": {", "\"saturation_gone\": {"), "print_options.saturation"},
         {"a number beyond the float range", replaced("\"exposure\": 0.0", "\"exposure\": 1e39"), "exposure"},
+        {"an exponent after Inf", "{\"state\":{\"enabled\":Infe2}}", "not valid JSON"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

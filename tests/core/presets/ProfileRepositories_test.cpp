@@ -445,6 +445,9 @@ TEST(ProfileList, HostileDocumentsFailCleanly) {
         {"Infinity", with_exposure("-Infinity"), "exposure.impact.value: must be a finite number"},
         {"beyond float", with_exposure("1e39"), "exposure.impact.value: must be a finite number"},
         {"beyond double", with_exposure("1e400"), "not valid JSON"},
+        // The parser reads Inf and then trips over the exponent.
+        {"an exponent after Inf", "{\"film\": Infe2}", "not valid JSON"},
+        {"an exponent after Inf in a preset", with_exposure("Infe2"), "not valid JSON"},
         {"string for a number", with_exposure("\"5\""), "exposure.impact.value: must be a finite number"},
         {"object for a number", with_exposure("{}"), "exposure.impact.value"},
         {"missing key", breath_list("{\"cereal_class_version\": 1, \"name\": \"A\", \"id\": \"a\"}"), "profile"},
