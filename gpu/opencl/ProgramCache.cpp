@@ -73,9 +73,10 @@ bool trusted_folder(const std::string& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
-/// Reads a cache file. Only a regular file counts: opening a FIFO for reading waits for a writer,
-/// for ever if none comes, so the path is opened without blocking and anything but a regular file
-/// is refused before a byte is read.
+/// Reads a cache file. Only a regular file of a size a program binary can have counts: opening a
+/// FIFO for reading waits for a writer, for ever if none comes, so the path is opened without
+/// blocking and anything else is refused before a byte is read; and no more than the size fstat
+/// gave is read, since some files (/proc/self/pagemap) state size 0 and never end.
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -90,10 +91,15 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
                         path.c_str());
         return false;
     }
-    bytes.clear();
-    unsigned char chunk[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > max_cached_program_bytes) {
+        debug_log_error(true, "load_or_build_program: cached program %s has a size of %lld bytes, not used",
+                        path.c_str(), static_cast<long long>(info.st_size));
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // A file cut short since fstat fails the trailer check.
+    bytes.resize(count);
     return !std::ferror(file.get());
 }
 

@@ -13,6 +13,10 @@ struct Function;
 
 namespace korvell::opencl {
 
+/// The largest cache entry read: programs of this build take a few megabytes on CPU devices, and
+/// a larger or empty entry is no entry.
+inline constexpr std::uint64_t max_cached_program_bytes = std::uint64_t{256} << 20;
+
 /// Every program build uses these options; a device whose textures are buffers adds
 /// texture_buffers_option (gpu/opencl/TextureStorage.h).
 inline constexpr const char* kernel_build_options =

@@ -257,6 +257,35 @@ TEST_F(ProgramCacheTest, NonRegularCacheEntryIsNeitherReadNorWrittenOver) {
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
+// A regular file without a size may never end (/proc/self/pagemap), and an entry far larger than
+// any program is not one of ours: neither is read.
+TEST_F(ProgramCacheTest, CacheEntryOfNoOrImplausibleSizeIsNoEntry) {
+    struct entry_case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    const entry_case cases[] = {
+        {"link to a file of size 0 that never ends", [&] { fs::create_symlink("/proc/self/pagemap", file_); },
+         fs::file_type::symlink},
+        {"file beyond the largest program", [&] {
+             write_bytes(file_, {});
+             fs::resize_file(file_, max_cached_program_bytes + 1);
+         }, fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const built_program built = load(cache_.str());
+        EXPECT_FALSE(built.from_cache);
+        EXPECT_TRUE(has_kernel(built));
+        EXPECT_EQ(fs::symlink_status(file_).type(), c.type);
+        if (c.type == fs::file_type::regular)
+            EXPECT_LT(fs::file_size(file_), max_cached_program_bytes) << "replaced by the built program";
+        fs::remove(file_);
+    }
+}
+
 TEST_F(ProgramCacheTest, FolderOthersCanWriteIsNotUsed) {
     fs::permissions(cache_.path(), fs::perms::all);
     EXPECT_FALSE(load(cache_.str()).from_cache);
