@@ -14,6 +14,7 @@
 #include "gpu/textures/TextureStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -56,6 +57,8 @@ struct gates_cache {
 
     template <typename Split>
     struct entry {
+        /// Empty for a frame too small for the picture: remembered like any result, so that
+        /// such a frame does not decode the pictures again each time.
         std::shared_ptr<Split> split;
         std::uint64_t bytes = 0;
         /// The frame the result is dropped with.
@@ -79,6 +82,7 @@ struct gates_cache {
     std::uint64_t byte_budget = 0;
     std::uint64_t bytes = 0;
     std::uint64_t clock = 0;
+    std::atomic<std::uint64_t> decoded_pictures{0};
     /// Last use of each frame.
     std::map<group_key, std::uint64_t> frames;
     /// The frame whose gate side pieces have this size: its perforation strips, fitted to them,
@@ -230,9 +234,10 @@ void drop_frame(impl_type& cache, const impl_type::group_key& frame) {
     cache.frames.erase(frame);
 }
 
-/// Under the lock: over the budget, drops the frames used longest ago, never `in_use`.
+/// Under the lock: over the budget or the frame count, drops the frames used longest ago, never
+/// `in_use`.
 void evict(impl_type& cache, const impl_type::group_key& in_use) {
-    while (cache.bytes > cache.byte_budget) {
+    while (cache.bytes > cache.byte_budget || cache.frames.size() > gates_cache::max_frames) {
         auto oldest = cache.frames.end();
         for (auto it = cache.frames.begin(); it != cache.frames.end(); ++it)
             if (it->first != in_use && (oldest == cache.frames.end() || it->second < oldest->second)) oldest = it;
@@ -268,24 +273,26 @@ std::map<impl_type::split_key, impl_type::entry<PerfSplit>>& splits_of<PerfSplit
     return cache.perforation_splits;
 }
 
-/// A result of the snapshot's generation held under `key`, or empty.
+/// The result of the snapshot's generation held under `key` (which may be empty), or nothing.
 template <typename Split>
-std::shared_ptr<Split> find_split(impl_type& cache, const draw& snapshot, const impl_type::split_key& key) {
+std::optional<std::shared_ptr<Split>> find_split(impl_type& cache, const draw& snapshot,
+                                                 const impl_type::split_key& key) {
     const lock_type lock(cache.mutex);
-    if (cache.generation != snapshot.generation) return nullptr;
+    if (cache.generation != snapshot.generation) return std::nullopt;
     auto& splits = splits_of<Split>(cache);
     const auto found = splits.find(key);
-    if (found == splits.end()) return nullptr;
+    if (found == splits.end()) return std::nullopt;
     // Strips that frames of two sizes share go with the frame that used them last.
     auto& entry = found->second;
     entry.frame = frame_of(cache, key.target, std::is_same_v<Split, PerfSplit>);
     cache.frames[entry.frame] = ++cache.clock;
-    if constexpr (std::is_same_v<Split, OverscanSplit>) link_sides(cache, entry.frame, *entry.split);
+    if constexpr (std::is_same_v<Split, OverscanSplit>)
+        if (entry.split) link_sides(cache, entry.frame, *entry.split);
     return entry.split;
 }
 
-/// Keeps `split` under `key` when the settings it was built for are still the cache's (a later
-/// store of the same key replaces an earlier one); returns what the caller shows.
+/// Keeps `split`, or the empty result, under `key` when the settings it was built for are still the
+/// cache's (a later store of the same key replaces an earlier one); returns what the caller shows.
 template <typename Split>
 std::shared_ptr<Split> store_split(impl_type& cache, const draw& snapshot, const impl_type::split_key& key,
                                    const std::shared_ptr<Split>& split) {
@@ -295,15 +302,17 @@ std::shared_ptr<Split> store_split(impl_type& cache, const draw& snapshot, const
     const impl_type::group_key frame = frame_of(cache, key.target, std::is_same_v<Split, PerfSplit>);
     auto& stored = splits[key];
     cache.bytes -= stored.bytes;
-    stored = {split, split_bytes(*split), frame};
+    stored = {split, split ? split_bytes(*split) : 0, frame};
     cache.bytes += stored.bytes;
     cache.frames[frame] = ++cache.clock;
-    if constexpr (std::is_same_v<Split, OverscanSplit>) link_sides(cache, frame, *split);
+    if constexpr (std::is_same_v<Split, OverscanSplit>)
+        if (split) link_sides(cache, frame, *split);
     evict(cache, frame);
     return split;
 }
 
-std::shared_ptr<TextureHolder> decode(const void* queue, const std::vector<std::uint8_t>& picture) {
+std::shared_ptr<TextureHolder> decode(impl_type& cache, const void* queue, const std::vector<std::uint8_t>& picture) {
+    ++cache.decoded_pictures;
     TextureInput input(queue, TextureDesc::PixelFormat::float32);
     if (const Error error = input.load(picture)) {
         debug_log_error(true, " **** Gate patch cache error: image buffer is not VALID. message = %s",
@@ -367,12 +376,13 @@ std::shared_ptr<OverscanSplit> build_gate_split(impl_type& cache, const void* qu
 
     const impl_type::split_key key{target_group(queue, target, fit_to_height), snapshot.index,
                                    string_hash(snapshot.definition->id), picture.size(), false};
-    if (auto found = find_split<OverscanSplit>(cache, snapshot, key)) return found;
+    if (auto found = find_split<OverscanSplit>(cache, snapshot, key)) return *found;
 
-    auto texture = decode(queue, picture);
+    // A picture that does not decode is not remembered: the next call tries again.
+    auto texture = decode(cache, queue, picture);
     if (!texture) return nullptr;
     texture = fit(texture, snapshot, target, fit_to_height);
-    if (!texture) return nullptr;
+    if (!texture) return store_split<OverscanSplit>(cache, snapshot, key, nullptr);
     if (snapshot.overscan.flip) texture = TextureHolder::Flip(texture, flip_columns);
     if (snapshot.overscan.gate_defocus.value > 0.0f) {
         const float r = interpolate_range(snapshot.overscan.gate_defocus);
@@ -381,9 +391,7 @@ std::shared_ptr<OverscanSplit> build_gate_split(impl_type& cache, const void* qu
         // r at the reference width, scaled down with the picture: r * min(w, h) / reference.
         blur_in_place(texture, r / std::max(reference / w, reference / h), FastBlur::spline_weights);
     }
-    const auto split = cut(texture);
-    if (!split) return nullptr;
-    return store_split(cache, snapshot, key, split);
+    return store_split(cache, snapshot, key, cut(texture));
 }
 
 std::shared_ptr<PerfSplit> build_perforation_split(impl_type& cache, const void* queue, const draw& snapshot,
@@ -397,13 +405,13 @@ std::shared_ptr<PerfSplit> build_perforation_split(impl_type& cache, const void*
 
     const impl_type::split_key key{target_group(queue, target, fit_to_height), snapshot.index,
                                    string_hash(snapshot.definition->id), picture.size(), mode == 0};
-    if (auto found = find_split<PerfSplit>(cache, snapshot, key)) return found;
+    if (auto found = find_split<PerfSplit>(cache, snapshot, key)) return *found;
 
-    auto texture = decode(queue, picture);
+    auto texture = decode(cache, queue, picture);
     if (!texture) return nullptr;
     auto split = std::make_shared<PerfSplit>();
     split->texture = fit(texture, snapshot, target, fit_to_height);
-    if (!split->texture) return nullptr;
+    if (!split->texture) return store_split<PerfSplit>(cache, snapshot, key, nullptr);
     // Softened, never mirrored or defocused.
     blur_in_place(split->texture, 1.3f, FastBlur::gaussian_weights);
     return store_split(cache, snapshot, key, split);
@@ -471,6 +479,8 @@ std::size_t gates_cache::split_count() const {
 }
 
 std::uint64_t gates_cache::byte_budget() const { return impl_->byte_budget; }
+
+std::uint64_t gates_cache::decoded_pictures() const { return impl_->decoded_pictures; }
 
 gates_cache& gates_cache_instance() {
     static gates_cache cache;

@@ -22,10 +22,10 @@ struct gates_cache;
 /// is kept by variant, frame size and command queue (with its context and texture storage), so a
 /// variant is decoded once per frame size; a new gate or changed settings drop everything.
 ///
-/// Bounded: when the textures held exceed the byte budget, the frames (queue and frame size) used
-/// longest ago are dropped whole, never the frame being served, so the variants of a frame in use
-/// stay warm. Safe from any thread: picks and bookkeeping happen under one lock, decoding and GPU
-/// work outside it.
+/// Bounded: when the textures held exceed the byte budget, or the frames (queue and frame size)
+/// exceed max_frames, the frames used longest ago are dropped whole, never the frame being served,
+/// so the variants of a frame in use stay warm. Safe from any thread: picks and bookkeeping happen
+/// under one lock, decoding and GPU work outside it.
 class gates_cache {
 public:
     /// 1 GiB. A static gate at UHD holds about 0.35 GB (gate scale 0) to 0.8 GB (scale 100), most
@@ -33,6 +33,9 @@ public:
     /// (a moving gate's ten variants at UHD: 1.2 GB at scale 0, 2.7 GB at 100) stays warm while
     /// other frame sizes and queues make room.
     static constexpr std::uint64_t default_byte_budget = std::uint64_t{1} << 30;
+    /// The most frames (queue and frame size) held. Results of frames too small for the pictures
+    /// take no bytes, so the byte budget alone would not bound them.
+    static constexpr std::size_t max_frames = 256;
 
     explicit gates_cache(std::uint64_t byte_budget = default_byte_budget);
     ~gates_cache();
@@ -51,7 +54,8 @@ public:
 
     /// The gate pieces of the next variant for a frame of `target`'s width and height, built on
     /// `command_queue`; empty without a gate, for a shape the gate lacks, a picture that does not
-    /// decode (logged; tried again on the next call) or a fitted picture too small to cut.
+    /// decode (logged; tried again on the next call) or a fitted picture too small to cut (kept
+    /// as the frame size's result: the next call decodes nothing).
     /// `fit_to_height` fits the picture to the frame's height instead of its width and the scale.
     /// Throws texture::memory_exception and std::runtime_error from the GPU layer.
     std::shared_ptr<OverscanSplit> get_gate_split(const void* command_queue, const TextureDesc& target,
@@ -78,6 +82,8 @@ public:
     /// Gate and perforation results held.
     std::size_t split_count() const;
     std::uint64_t byte_budget() const;
+    /// Pictures decoded since the cache was made.
+    std::uint64_t decoded_pictures() const;
 
 private:
     std::shared_ptr<impl::gates_cache> impl_;

@@ -325,6 +325,49 @@ TEST_F(GatesCacheTest, APictureThatDoesNotDecodeIsLoggedKeptNowhereAndTriedAgain
     EXPECT_EQ(count_of(read_file(debug_log_path()), message), logged + 2) << "the next call decodes again";
 }
 
+TEST_F(GatesCacheTest, AFrameTooSmallForThePicturesIsRememberedAndDecodesNothingTheNextTime) {
+    const SyntheticGate gate;
+    struct row {
+        const char* name;
+        TextureDesc target;
+        bool perforation;
+        bool fit_to_height;
+    };
+    const row rows[] = {
+        {"gate fitted to nothing, 1 x 1", desc_2d(1, 1), false, false},
+        {"gate fitted to nothing, 1 x 24", desc_2d(1, 24), false, false},
+        {"gate too narrow to cut, 1 x 1 by height", desc_2d(1, 1), false, true},
+        {"perforation fitted to nothing, 1 x 1", desc_2d(1, 1), true, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        gates_cache cache;
+        const auto get = [&]() -> bool {
+            return r.perforation ? cache.get_perforation_split(queue(), gate.definition(), settings(), r.target,
+                                                               r.fit_to_height) != nullptr
+                                 : cache.get_gate_split(queue(), gate.definition(), settings(), r.target,
+                                                        r.fit_to_height) != nullptr;
+        };
+        EXPECT_FALSE(get());
+        const std::uint64_t decoded = cache.decoded_pictures();
+        EXPECT_EQ(decoded, 1u);
+        EXPECT_FALSE(get());
+        EXPECT_EQ(cache.decoded_pictures(), decoded) << "the second frame of that size decodes nothing";
+        EXPECT_EQ(cache.memory_size(), 0u);
+    }
+}
+
+TEST_F(GatesCacheTest, FramesTooSmallForThePicturesAreBoundedInNumber) {
+    const SyntheticGate gate;
+    for (std::size_t height = 1; height <= gates_cache::max_frames + 20; ++height)
+        EXPECT_EQ(cache_.get_gate_split(queue(), gate.definition(), settings(), desc_2d(1, height), false), nullptr);
+    EXPECT_EQ(cache_.split_count(), gates_cache::max_frames);
+    // The latest frame is among those kept.
+    const std::uint64_t decoded = cache_.decoded_pictures();
+    cache_.get_gate_split(queue(), gate.definition(), settings(), desc_2d(1, gates_cache::max_frames + 20), false);
+    EXPECT_EQ(cache_.decoded_pictures(), decoded);
+}
+
 TEST_F(GatesCacheTest, AShapeTheGateLacksIsLoggedAndGivesNothing) {
     const SyntheticGate gate;
     states::Overscan overscan = settings();
