@@ -3,17 +3,14 @@
 // Shared fixture of the GPU tests: one PoCL queue per test program and helpers that upload and
 // read back tiny textures.
 
-#include "gpu/runtime/KernelProgram.h"
 #include "gpu/textures/TextureHolder.h"
 #include "gpu/runtime/gpu_device_cache.h"
 #include "gpu/opencl/Context.h"
 #include "gpu/opencl/Handle.h"
+#include "tests/gpu/TestKernelCache.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,19 +21,10 @@
 namespace korvell::test {
 
 /// Every test case runs in its own process, so the compiled programs are cached in the build
-/// folder (ours and PoCL's): only the first process of a build compiles the kernel source.
-/// Runs before main, ahead of any OpenCL call, because PoCL reads POCL_CACHE_DIR once.
-inline const bool gpu_test_environment = [] {
-    const std::string base = KORVELL_GPU_TEST_CACHE;
-    ::mkdir(base.c_str(), 0700);
-    const std::string pocl = base + "/pocl";
-    const std::string programs = base + "/programs";
-    ::mkdir(pocl.c_str(), 0700);
-    ::mkdir(programs.c_str(), 0700);
-    ::setenv("POCL_CACHE_DIR", pocl.c_str(), 1);
-    set_kernel_cache_dir(programs);
-    return true;
-}();
+/// folder (ours and PoCL's): the kernel programs are built there before the tests start (the
+/// kernel_programs test fixture). Runs before main, ahead of any OpenCL call, because PoCL reads
+/// POCL_CACHE_DIR once.
+inline const bool gpu_test_environment = (use_test_kernel_cache(KORVELL_GPU_TEST_CACHE), true);
 
 /// The shared queue once made (null before).
 inline void*& shared_queue_slot() {

@@ -11,6 +11,7 @@
 #include "gpu/opencl/Context.h"
 #include "gpu/opencl/ProgramCache.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/gpu/TestKernelCache.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,11 @@ protected:
         load_embedded_kernel_source(source);
         source += Suite::test_kernels;
         const char* text = source.c_str();
+        const std::string options = opencl::program_build_options(storage);
+        // The processes of a suite build the same text at once when the tests start.
+        const ProgramBuildLock lock(KORVELL_GPU_TEST_CACHE, source, options);
         cl_int status = CL_SUCCESS;
         cl_program program = clCreateProgramWithSource(context_->context.get(), 1, &text, nullptr, &status);
-        const std::string options = opencl::program_build_options(storage);
         build_status = status == CL_SUCCESS ? opencl::build_program(program, context_->device, options) : status;
         if (build_status != CL_SUCCESS && program) build_log_ = opencl::program_build_log(program, context_->device);
         return program;

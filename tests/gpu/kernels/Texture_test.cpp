@@ -176,6 +176,16 @@ protected:
         if (const char* forced = std::getenv(texture_storage_variable); forced && *forced)
             GTEST_SKIP() << "both storages are checked in the run without " << texture_storage_variable;
         DeviceProgramTest::SetUp();
+        if (!other_program_) {
+            // A program that did not build is never run: its reads would be compared as pixels.
+            const TextureStorage other =
+                storage_ == TextureStorage::buffer ? TextureStorage::image : TextureStorage::buffer;
+            cl_int status = CL_SUCCESS;
+            cl_program built = build(other, status);
+            if (status != CL_SUCCESS && built) clReleaseProgram(built);
+            ASSERT_EQ(status, CL_SUCCESS) << storage_name(other) << " storage:\n" << build_log_;
+            other_program_ = built;
+        }
     }
     static void TearDownTestSuite() {
         if (other_program_) clReleaseProgram(other_program_);
@@ -184,15 +194,7 @@ protected:
     }
 
     /// The suite's program built for `storage`.
-    static cl_program program(TextureStorage storage) {
-        if (storage == storage_) return program_;
-        if (!other_program_) {
-            cl_int status = CL_SUCCESS;
-            other_program_ = build(storage, status);
-            EXPECT_EQ(status, CL_SUCCESS) << storage_name(storage);
-        }
-        return other_program_;
-    }
+    static cl_program program(TextureStorage storage) { return storage == storage_ ? program_ : other_program_; }
 
     /// A texture stored as `storage`, from float texels when given.
     std::shared_ptr<TextureHolder> make(TextureStorage storage, const TextureDesc& desc, const float* texels = nullptr) {

@@ -280,8 +280,9 @@ TEST_F(ProgramCacheTest, CacheEntryOfNoOrImplausibleSizeIsNoEntry) {
         EXPECT_FALSE(built.from_cache);
         EXPECT_TRUE(has_kernel(built));
         EXPECT_EQ(fs::symlink_status(file_).type(), c.type);
-        if (c.type == fs::file_type::regular)
+        if (c.type == fs::file_type::regular) {
             EXPECT_LT(fs::file_size(file_), max_cached_program_bytes) << "replaced by the built program";
+        }
         fs::remove(file_);
     }
 }
