@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace korvell::impl {
 
@@ -50,22 +51,40 @@ std::optional<picture_header> read_tiff(const std::uint8_t* bytes, std::size_t l
     const std::size_t entries = number(directory, 2);
     if ((length - directory - 2) / 12 < entries) return std::nullopt;
 
-    constexpr std::uint32_t image_width = 256, image_length = 257;
     constexpr std::uint32_t type_short = 3, type_long = 4;
-    std::optional<std::uint32_t> width, height;
+    std::optional<std::uint32_t> width, height, compression, rows_per_strip, tile_width, tile_length;
+    const std::array<std::pair<std::uint32_t, std::optional<std::uint32_t>*>, 6> fields{{
+        {256, &width}, {257, &height}, {259, &compression}, {278, &rows_per_strip}, {322, &tile_width},
+        {323, &tile_length}}};
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t entry = directory + 2 + 12 * i;
         const std::uint32_t tag = number(entry, 2), type = number(entry + 2, 2), count = number(entry + 4, 4);
-        if (tag != image_width && tag != image_length) continue;
-        auto& field = tag == image_width ? width : height;
+        const auto known = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == tag; });
+        if (known == fields.end()) continue;
+        auto& field = *known->second;
         // libtiff keeps the first of repeated tags; a repeat is refused so that no reading of the
         // directory can disagree with this one. Other value types are refused too.
         if (field || count != 1 || (type != type_short && type != type_long)) return std::nullopt;
         // A value of one SHORT or LONG sits at the start of the entry's four value bytes.
         field = number(entry + 8, type == type_short ? 2 : 4);
     }
-    if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
-    return picture_header{picture_format::tiff, *width, *height};
+    const auto empty = [](const std::optional<std::uint32_t>& field) { return field && *field == 0; };
+    if (!width || !height || empty(width) || empty(height) || empty(rows_per_strip) || empty(tile_width) ||
+        empty(tile_length))
+        return std::nullopt;
+    // libtiff takes the picture as tiled when either tile field is there; both are needed to decode it.
+    const bool tiled = tile_width || tile_length;
+    if (tiled && !(tile_width && tile_length)) return std::nullopt;
+
+    picture_header header{picture_format::tiff, *width, *height};
+    header.tiled = tiled;
+    header.compression = compression.value_or(1);
+    header.block_width = tiled ? *tile_width : *width;
+    // OpenCV sizes its strip buffer by RowsPerStrip as stated, beyond the picture's height too;
+    // 2^32 - 1, libtiff's default, stands for one strip.
+    constexpr std::uint32_t one_strip = 0xffffffffu;
+    header.block_height = tiled ? *tile_length : rows_per_strip.value_or(one_strip) == one_strip ? *height : *rows_per_strip;
+    return header;
 }
 
 } // namespace
