@@ -29,6 +29,23 @@ std::uint32_t little_endian(const std::uint8_t* at, int count) {
     return value;
 }
 
+bool is_chunk(const std::uint8_t* type, const char (&name)[5]) { return std::equal(type, type + 4, name); }
+
+/// Walks the chunks from IHDR to IEND (libpng reads no further).
+void walk_png_chunks(const std::uint8_t* bytes, std::size_t length, picture_header& header) {
+    // Each chunk: a 4-byte length, a 4-byte type, the data and a 4-byte CRC.
+    constexpr std::size_t framing = 12;
+    for (std::size_t at = 8; at < length;) {
+        const std::size_t left = length - at;
+        if (left < framing || big_endian(bytes + at, 4) > left - framing) {
+            header.chunk_past_end = true;
+            return;
+        }
+        if (is_chunk(bytes + at + 4, "IEND")) return;
+        at += framing + big_endian(bytes + at, 4);
+    }
+}
+
 std::optional<picture_header> read_png(const std::uint8_t* bytes, std::size_t length) {
     // Signature, then the IHDR chunk: length 13, type, width, height, five one-byte fields, CRC.
     constexpr std::size_t ihdr_end = 8 + 4 + 4 + 13 + 4;
@@ -37,7 +54,9 @@ std::optional<picture_header> read_png(const std::uint8_t* bytes, std::size_t le
     const std::uint32_t width = big_endian(bytes + 16, 4), height = big_endian(bytes + 20, 4);
     // PNG sizes are 31-bit and never 0.
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return std::nullopt;
-    return picture_header{picture_format::png, width, height};
+    picture_header header{picture_format::png, width, height};
+    walk_png_chunks(bytes, length, header);
+    return header;
 }
 
 std::optional<picture_header> read_tiff(const std::uint8_t* bytes, std::size_t length) {

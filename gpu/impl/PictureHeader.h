@@ -26,13 +26,17 @@ struct picture_header {
     bool tiled = false;
     /// TIFF: the Compression field, 1 (none) when absent. 0 for PNG.
     std::uint32_t compression = 0;
+
+    /// PNG: a chunk states a length that runs past the end of the bytes. libpng allocates and
+    /// clears a chunk's stated length before it finds the bytes missing.
+    bool chunk_past_end = false;
 };
 
 /// The encoding named by the signature at the start of `bytes`; nothing for any other encoding.
 /// TIFF is the classic form only (not BigTIFF).
 std::optional<picture_format> picture_format_of(const std::uint8_t* bytes, std::size_t length);
 
-/// PNG: the IHDR chunk, which must come first. TIFF:
+/// PNG: the IHDR chunk, which must come first, then one walk over the chunks up to IEND. TIFF:
 /// ImageWidth, ImageLength, Compression, RowsPerStrip, TileWidth and TileLength of the first
 /// directory, which is the page OpenCV decodes. Nothing when the signature is not one of ours,
 /// or the header is cut short, damaged or states an empty size, tile or strip.

@@ -68,7 +68,10 @@ bool blocks_fit(const picture_header& header) {
 /// The refusal of what other fields than the size would make the decoder allocate; no error when
 /// the picture's work stays near its size.
 Error check_decoding_work(const picture_header& header) {
-    if (header.format == picture_format::png) return {};
+    if (header.format == picture_format::png) {
+        if (header.chunk_past_end) return {ErrorCode::failed, "TextureInput: a PNG chunk runs past the end of the image bytes"};
+        return {};
+    }
     if (!compression_taken(header.compression))
         return {ErrorCode::failed, format_error_message("TIFF compression %u is not supported: only none, LZW, "
                                                         "Deflate and PackBits are decoded",

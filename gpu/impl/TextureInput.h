@@ -36,7 +36,8 @@ public:
     /// decoded: against `max_picture_side`, `max_picture_pixels` and `max_converted_bytes`
     /// always, and with `rules`, against the layout check and the device's image limits. So is
     /// what other fields make the decoder allocate: TIFF tiles and strips against the picture and
-    /// `max_loose_block_side` and TIFF compressions against the ones taken.
+    /// `max_loose_block_side`, TIFF compressions against the ones taken and PNG chunks against
+    /// the end of the bytes.
     Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
                          const texture_layout_rules* rules = nullptr) const;
     /// Converts a decoded picture in place; 300 and 400 errors as documented on the front.

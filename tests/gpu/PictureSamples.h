@@ -1,8 +1,8 @@
 #pragma once
 
 // Small hand-made encoded pictures for the tests of picture decoding: encodings that are not ours,
-// PNG and TIFF headers that claim any size without the pixels to match, and TIFFs stored in
-// tiles or strips of any size.
+// PNG and TIFF headers that claim any size without the pixels to match, TIFFs stored in tiles or
+// strips of any size, and PNGs with chunks of any kind and length.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -13,7 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,38 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
     }
     put(0, 4); // no next directory
     return bytes;
+}
+
+/// The bytes of `parts` one after the other.
+inline picture_bytes joined(std::initializer_list<picture_bytes> parts) {
+    picture_bytes bytes;
+    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+/// A PNG chunk; `stated_length`, when set, is what its length field says instead of the truth.
+struct png_chunk {
+    std::string type;
+    picture_bytes data;
+    std::optional<std::uint32_t> stated_length = {};
+};
+
+/// `png` with `chunks` before its IEND chunk, or in its place when `keep_end` is false.
+inline picture_bytes png_with_chunks(picture_bytes png, const std::vector<png_chunk>& chunks, bool keep_end = true) {
+    constexpr std::size_t iend_bytes = 12;
+    const picture_bytes iend(png.end() - iend_bytes, png.end());
+    png.resize(png.size() - iend_bytes);
+    for (const auto& chunk : chunks) {
+        const std::uint32_t length = chunk.stated_length.value_or(static_cast<std::uint32_t>(chunk.data.size()));
+        for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+        const std::size_t typed = png.size();
+        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
+        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
+        const std::uint32_t crc = png_crc(png.data() + typed, png.size() - typed);
+        for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    }
+    if (keep_end) png.insert(png.end(), iend.begin(), iend.end());
+    return png;
 }
 
 /// A DICOM file's 128-byte preamble, its "DICM" mark and the start of its meta group.

@@ -392,15 +392,17 @@ cv::Mat counting_picture(int width, int height, int type) {
     return picture;
 }
 
-// The header states more than the size: TIFF tiles, strips and compression decide what the decoder
-// allocates. Files of a few kilobytes that pass every size check would cost gigabytes and seconds
-// each, and some would then load; each is refused from its header. Ordinary tiled, striped and
-// compressed pictures still load.
+// The header states more than the size: TIFF tiles, strips and compression and PNG chunk lengths
+// decide what the decoder allocates. Files of a few kilobytes that pass every size check would cost
+// gigabytes and seconds each, and some would then load; each is refused from its header. Ordinary
+// tiled, striped and compressed pictures still load.
 TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromTheirHeader) {
+    using test::png_chunk;
     using test::tiff_layout;
     using entries = std::vector<std::array<std::uint32_t, 4>>;
     constexpr std::uint32_t type_short = 3, type_long = 4;
     constexpr std::uint32_t lzw = 5, adobe_deflate = 8, deflate = 32946, packbits = 32773, jpeg = 7, zstd = 50000;
+    const char* const past_end = "TextureInput: a PNG chunk runs past the end of the image bytes";
     const cv::Mat grey16x16 = counting_picture(16, 16, CV_8UC1);
     const cv::Mat rgba16 = counting_picture(16, 16, CV_16UC4);
     const cv::Mat rgb20 = counting_picture(20, 20, CV_8UC3);
@@ -410,6 +412,12 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
     const cv::Mat wide = counting_picture(1100, 4, CV_16UC1);
     const cv::Mat grey9x5 = counting_picture(9, 5, CV_8UC1);
     const cv::Mat grey16x3 = counting_picture(16, 3, CV_16UC1);
+    const picture_bytes png = test::encoded(grey16x16, ".png");
+    const auto text = [](const std::string& t) { // with its ending zero
+        picture_bytes bytes(t.begin(), t.end());
+        bytes.push_back(0);
+        return bytes;
+    };
     struct work_case {
         const char* name;
         picture_bytes bytes;
@@ -442,6 +450,11 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
          "Korvell error: TIFF compression 50000 is not supported: only none, LZW, Deflate and PackBits are decoded"},
         {"JPEG strips", test::tiff_picture(grey16x16, {.little_endian = false, .compression = jpeg}),
          "Korvell error: TIFF compression 7 is not supported"},
+        // libpng allocates and clears the stated length before it finds the bytes missing.
+        {"zTXt stating 2^31 - 1 bytes", test::png_with_chunks(png, {{"zTXt", text("k"), 0x7fffffffu}}, false), past_end},
+        {"tEXt stating 2^31 - 1 bytes", test::png_with_chunks(png, {{"tEXt", text("k"), 0x7fffffffu}}, false), past_end},
+        {"IEND stating more than is left", test::png_with_chunks(png, {{"IEND", {}, 1}}, false), past_end},
+        {"a chunk cut inside its length field", test::joined({test::png_with_chunks(png, {}, false), {0, 0}}), past_end},
 
         // Uncompressed 8-bit tiles of whole kilobytes: read from memory, libtiff 4.5 takes no others.
         {"tiles of 32 x 32 for 40 x 40 RGB", test::tiff_picture(rgb40, {.tile_width = 32, .tile_length = 32}), nullptr, rgb40},
@@ -457,6 +470,8 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
         {"Adobe Deflate", test::encoded(rgba20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, adobe_deflate}), nullptr, rgba20},
         {"Deflate", test::encoded(rgb20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, deflate}), nullptr, rgb20},
         {"PackBits", test::encoded(grey16x16, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, packbits}), nullptr, grey16x16},
+        // libpng reads nothing after IEND.
+        {"a cut chunk after IEND", test::joined({png, {0, 0, 0, 99, 'z', 'T', 'X', 't'}}), nullptr, grey16x16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
