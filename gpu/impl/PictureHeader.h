@@ -30,16 +30,21 @@ struct picture_header {
     /// PNG: a chunk states a length that runs past the end of the bytes. libpng allocates and
     /// clears a chunk's stated length before it finds the bytes missing.
     bool chunk_past_end = false;
+    /// PNG: the bytes that its zTXt, compressed iTXt and iCCP chunks inflate to, counted up to the
+    /// caller's limit plus one. libpng inflates each of them whole, twice for text.
+    std::size_t metadata_bytes = 0;
 };
 
 /// The encoding named by the signature at the start of `bytes`; nothing for any other encoding.
 /// TIFF is the classic form only (not BigTIFF).
 std::optional<picture_format> picture_format_of(const std::uint8_t* bytes, std::size_t length);
 
-/// PNG: the IHDR chunk, which must come first, then one walk over the chunks up to IEND. TIFF:
+/// PNG: the IHDR chunk, which must come first, then one walk over the chunks up to IEND, which
+/// inflates compressed metadata until more than `metadata_limit` bytes have come out. TIFF:
 /// ImageWidth, ImageLength, Compression, RowsPerStrip, TileWidth and TileLength of the first
 /// directory, which is the page OpenCV decodes. Nothing when the signature is not one of ours,
 /// or the header is cut short, damaged or states an empty size, tile or strip.
-std::optional<picture_header> read_picture_header(const std::uint8_t* bytes, std::size_t length);
+std::optional<picture_header> read_picture_header(const std::uint8_t* bytes, std::size_t length,
+                                                  std::size_t metadata_limit);
 
 } // namespace korvell::impl

@@ -70,6 +70,10 @@ bool blocks_fit(const picture_header& header) {
 Error check_decoding_work(const picture_header& header) {
     if (header.format == picture_format::png) {
         if (header.chunk_past_end) return {ErrorCode::failed, "TextureInput: a PNG chunk runs past the end of the image bytes"};
+        if (header.metadata_bytes > TextureInput::max_png_metadata_bytes)
+            return {ErrorCode::failed,
+                    format_error_message("PNG text and colour profile chunks inflate to more than %zu bytes",
+                                         TextureInput::max_png_metadata_bytes)};
         return {};
     }
     if (!compression_taken(header.compression))
@@ -126,7 +130,7 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
                                    const texture_layout_rules* rules) const {
     if (image.empty()) return {ErrorCode::failed, "TextureInput: no image bytes"};
     // Everything that can be refused is refused from the header, before the decoder allocates.
-    const auto header = read_picture_header(image.data(), image.size());
+    const auto header = read_picture_header(image.data(), image.size(), max_png_metadata_bytes);
     if (!header)
         return {ErrorCode::failed, picture_format_of(image.data(), image.size())
                                        ? "TextureInput: the image bytes could not be decoded"

@@ -23,7 +23,8 @@ struct texture_layout_rules;
 /// device's image limits or refused by `check_layout`, found from the header before decoding.
 /// So are pictures whose decoding would far outgrow their size: TIFF tiles beyond both 1024 x
 /// 1024 and the picture (its sides rounded up to 16), TIFF strips beyond both, TIFF compressions
-/// other than none, LZW, Deflate and PackBits and PNG chunks that run past the end of the bytes.
+/// other than none, LZW, Deflate and PackBits, PNG chunks that run past the end of the bytes and
+/// compressed PNG text and colour profiles that inflate beyond 16 MiB.
 ///
 /// Used by one thread at a time.
 class TextureInput : public TextureIO {

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,15 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
     }
     put(0, 4); // no next directory
     return bytes;
+}
+
+/// A zlib stream of `bytes`.
+inline picture_bytes zlib_stream(const picture_bytes& bytes) {
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    picture_bytes stream(length);
+    EXPECT_EQ(compress2(stream.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    stream.resize(length);
+    return stream;
 }
 
 /// The bytes of `parts` one after the other.

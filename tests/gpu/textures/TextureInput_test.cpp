@@ -392,10 +392,10 @@ cv::Mat counting_picture(int width, int height, int type) {
     return picture;
 }
 
-// The header states more than the size: TIFF tiles, strips and compression and PNG chunk lengths
-// decide what the decoder allocates. Files of a few kilobytes that pass every size check would cost
-// gigabytes and seconds each, and some would then load; each is refused from its header. Ordinary
-// tiled, striped and compressed pictures still load.
+// The header states more than the size: TIFF tiles, strips and compression, PNG chunk lengths and
+// compressed PNG metadata decide what the decoder allocates. Files of a few kilobytes that pass
+// every size check would cost gigabytes and seconds each, and some would then load; each is refused
+// from its header. Ordinary tiled, striped and compressed pictures still load.
 TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromTheirHeader) {
     using test::png_chunk;
     using test::tiff_layout;
@@ -403,6 +403,7 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
     constexpr std::uint32_t type_short = 3, type_long = 4;
     constexpr std::uint32_t lzw = 5, adobe_deflate = 8, deflate = 32946, packbits = 32773, jpeg = 7, zstd = 50000;
     const char* const past_end = "TextureInput: a PNG chunk runs past the end of the image bytes";
+    const char* const metadata = "Korvell error: PNG text and colour profile chunks inflate to more than 16777216 bytes";
     const cv::Mat grey16x16 = counting_picture(16, 16, CV_8UC1);
     const cv::Mat rgba16 = counting_picture(16, 16, CV_16UC4);
     const cv::Mat rgb20 = counting_picture(20, 20, CV_8UC3);
@@ -413,11 +414,22 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
     const cv::Mat grey9x5 = counting_picture(9, 5, CV_8UC1);
     const cv::Mat grey16x3 = counting_picture(16, 3, CV_16UC1);
     const picture_bytes png = test::encoded(grey16x16, ".png");
+    const auto zeros = [](std::size_t count) { return picture_bytes(count, 0); };
     const auto text = [](const std::string& t) { // with its ending zero
         picture_bytes bytes(t.begin(), t.end());
         bytes.push_back(0);
         return bytes;
     };
+    const auto ztxt = [&](std::size_t inflated) {
+        return png_chunk{"zTXt", test::joined({text("Comment"), zeros(1), test::zlib_stream(zeros(inflated))})};
+    };
+    const auto itxt = [&](std::uint8_t compressed, const picture_bytes& body) {
+        return png_chunk{"iTXt", test::joined({text("XML:com.adobe.xmp"), {compressed, 0}, text("en"), text(""), body})};
+    };
+    const auto iccp = [&](std::size_t inflated) {
+        return png_chunk{"iCCP", test::joined({text("ICC profile"), zeros(1), test::zlib_stream(zeros(inflated))})};
+    };
+    const picture_bytes bomb = test::zlib_stream(zeros((std::size_t{16} << 20) + 1));
     struct work_case {
         const char* name;
         picture_bytes bytes;
@@ -455,6 +467,12 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
         {"tEXt stating 2^31 - 1 bytes", test::png_with_chunks(png, {{"tEXt", text("k"), 0x7fffffffu}}, false), past_end},
         {"IEND stating more than is left", test::png_with_chunks(png, {{"IEND", {}, 1}}, false), past_end},
         {"a chunk cut inside its length field", test::joined({test::png_with_chunks(png, {}, false), {0, 0}}), past_end},
+        // libpng inflates each of up to a thousand compressed text chunks of up to 8 MB.
+        {"zTXt inflating to 16 MiB + 1", test::png_with_chunks(png, {ztxt((std::size_t{16} << 20) + 1)}), metadata},
+        {"iCCP, zTXt and compressed iTXt inflating to 16 MiB + 1 together",
+         test::png_with_chunks(png, {iccp(std::size_t{4} << 20), ztxt(std::size_t{6} << 20),
+                                     itxt(1, test::zlib_stream(zeros((std::size_t{6} << 20) + 1)))}),
+         metadata},
 
         // Uncompressed 8-bit tiles of whole kilobytes: read from memory, libtiff 4.5 takes no others.
         {"tiles of 32 x 32 for 40 x 40 RGB", test::tiff_picture(rgb40, {.tile_width = 32, .tile_length = 32}), nullptr, rgb40},
@@ -470,6 +488,13 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
         {"Adobe Deflate", test::encoded(rgba20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, adobe_deflate}), nullptr, rgba20},
         {"Deflate", test::encoded(rgb20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, deflate}), nullptr, rgb20},
         {"PackBits", test::encoded(grey16x16, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, packbits}), nullptr, grey16x16},
+        {"iCCP, zTXt and compressed iTXt inflating to 16 MiB together",
+         test::png_with_chunks(png, {iccp(std::size_t{4} << 20), ztxt(std::size_t{6} << 20),
+                                     itxt(1, test::zlib_stream(zeros(std::size_t{6} << 20)))}),
+         nullptr, grey16x16},
+        // Only compressed chunks are inflated, whatever their text looks like.
+        {"uncompressed iTXt and tEXt holding zlib streams", test::png_with_chunks(png, {itxt(0, bomb), {"tEXt", test::joined({text("k"), bomb})}}),
+         nullptr, grey16x16},
         // libpng reads nothing after IEND.
         {"a cut chunk after IEND", test::joined({png, {0, 0, 0, 99, 'z', 'T', 'X', 't'}}), nullptr, grey16x16},
     };
