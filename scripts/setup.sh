@@ -14,9 +14,9 @@ packages=(
     # device of CI machines)
     ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
     # platform: profile databases, profile files and records; gpu: picture decoding (OpenCV
-    # imgcodecs); tests, test host and benchmarks: pictures and image files, and the test host's
-    # videos (OpenCV videoio with FFmpeg)
-    libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev
+    # imgcodecs, zlib for bounding PNG metadata); tests, test host and benchmarks: pictures and
+    # image files, and the test host's videos (OpenCV videoio with FFmpeg)
+    libsqlite3-dev libexiv2-dev nlohmann-json3-dev libopencv-dev zlib1g-dev
 )
 
 missing=()

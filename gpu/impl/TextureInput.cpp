@@ -45,6 +45,50 @@ int target_type(PixelFormat target) {
 
 bool multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
+/// TIFF compressions decoded: none, LZW, Deflate (under both its codes) and PackBits.
+bool compression_taken(std::uint32_t compression) {
+    return compression == 1 || compression == 5 || compression == 8 || compression == 32946 || compression == 32773;
+}
+
+std::size_t round_up_16(std::size_t side) { return (side + 15) / 16 * 16; }
+
+/// Whether a TIFF's tiles or strips stay near what its picture needs. Tiles are bounded side by
+/// side, not by area: OpenCV decodes ceil(width / tile width) x ceil(height / tile length) of them,
+/// so a long thin tile of a modest area would be decoded many times over.
+bool blocks_fit(const picture_header& header) {
+    constexpr std::size_t loose = TextureInput::max_loose_block_side;
+    const std::size_t width = round_up_16(header.width), height = round_up_16(header.height);
+    if (header.tiled)
+        return (header.block_width <= loose && header.block_height <= loose) ||
+               (header.block_width <= width && header.block_height <= height);
+    // A strip is as wide as the picture; libtiff decodes no row beyond its height.
+    return header.block_height <= height || header.block_height <= loose * loose / header.block_width;
+}
+
+/// The refusal of what other fields than the size would make the decoder allocate; no error when
+/// the picture's work stays near its size.
+Error check_decoding_work(const picture_header& header) {
+    if (header.format == picture_format::png) {
+        if (header.chunk_past_end) return {ErrorCode::failed, "TextureInput: a PNG chunk runs past the end of the image bytes"};
+        if (header.metadata_bytes > TextureInput::max_png_metadata_bytes)
+            return {ErrorCode::failed,
+                    format_error_message("PNG text and colour profile chunks inflate to more than %zu bytes",
+                                         TextureInput::max_png_metadata_bytes)};
+        return {};
+    }
+    if (!compression_taken(header.compression))
+        return {ErrorCode::failed, format_error_message("TIFF compression %u is not supported: only none, LZW, "
+                                                        "Deflate and PackBits are decoded",
+                                                        header.compression)};
+    if (!blocks_fit(header))
+        return {ErrorCode::failed,
+                format_error_message("TIFF %s of %zu x %zu exceed both the %zu x %zu picture and %zu x %zu pixels",
+                                     header.tiled ? "tiles" : "strips", header.block_width, header.block_height,
+                                     header.width, header.height, TextureInput::max_loose_block_side,
+                                     TextureInput::max_loose_block_side)};
+    return {};
+}
+
 } // namespace
 
 std::size_t TextureInput::converted_bytes(std::size_t pixels, TextureDesc::PixelFormat target) {
@@ -86,7 +130,7 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
                                    const texture_layout_rules* rules) const {
     if (image.empty()) return {ErrorCode::failed, "TextureInput: no image bytes"};
     // Everything that can be refused is refused from the header, before the decoder allocates.
-    const auto header = read_picture_header(image.data(), image.size());
+    const auto header = read_picture_header(image.data(), image.size(), max_png_metadata_bytes);
     if (!header)
         return {ErrorCode::failed, picture_format_of(image.data(), image.size())
                                        ? "TextureInput: the image bytes could not be decoded"
@@ -105,6 +149,7 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
                                      "limit of %zu pixels and %zu bytes",
                                      header->width, header->height, pixels, bytes, max_picture_pixels,
                                      max_converted_bytes)};
+    if (Error error = check_decoding_work(*header)) return error;
     if (rules)
         if (Error error = check_size(header->width, header->height, 1, *rules)) return error;
     try {

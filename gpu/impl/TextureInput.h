@@ -34,7 +34,10 @@ public:
     /// Decodes a PNG or TIFF picture and converts it into `picture` (four channels of the
     /// target's component type). The size is checked from the header before anything is
     /// decoded: against `max_picture_side`, `max_picture_pixels` and `max_converted_bytes`
-    /// always, and with `rules`, against the layout check and the device's image limits.
+    /// always, and with `rules`, against the layout check and the device's image limits. So is
+    /// what other fields make the decoder allocate: TIFF tiles and strips against the picture and
+    /// `max_loose_block_side`, TIFF compressions against the ones taken, PNG chunks against the
+    /// end of the bytes and compressed PNG metadata against `max_png_metadata_bytes`.
     Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
                          const texture_layout_rules* rules = nullptr) const;
     /// Converts a decoded picture in place; 300 and 400 errors as documented on the front.
@@ -56,6 +59,15 @@ public:
     /// The most bytes a picture may take once converted: the largest picture as four 32-bit floats
     /// (377 MB), the widest form conversion makes.
     static constexpr std::size_t max_converted_bytes = max_picture_pixels * 4 * sizeof(float);
+    /// A TIFF tile may be up to this many pixels a side whatever the picture's size, and a strip
+    /// up to its square in pixels; beyond, a tile must fit the picture with its sides rounded up
+    /// to 16 (the tile unit) and a strip must not be taller than that. Each tile or strip is
+    /// allocated and decoded whole, and any number of them may point at the same few kilobytes.
+    static constexpr std::size_t max_loose_block_side = 1024;
+    /// The most bytes the zTXt, compressed iTXt and iCCP chunks of a PNG may inflate to together,
+    /// far beyond the text and colour profiles of real pictures. libpng inflates each chunk of up
+    /// to 8 MB, up to a thousand of them, from a file a thousand times smaller.
+    static constexpr std::size_t max_png_metadata_bytes = std::size_t{16} << 20;
     /// The bytes a picture of `pixels` takes once converted for a `target` input: four components
     /// of the target's host type (float formats are converted through 32-bit floats).
     static std::size_t converted_bytes(std::size_t pixels, TextureDesc::PixelFormat target);

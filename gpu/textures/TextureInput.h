@@ -21,6 +21,10 @@ struct texture_layout_rules;
 /// float depth are taken; other encodings and kinds are errors, and so are sizes beyond 16384 a
 /// side, beyond 8400 x 2808 pixels in all (the largest picture the system uses), beyond the
 /// device's image limits or refused by `check_layout`, found from the header before decoding.
+/// So are pictures whose decoding would far outgrow their size: TIFF tiles beyond both 1024 x
+/// 1024 and the picture (its sides rounded up to 16), TIFF strips beyond both, TIFF compressions
+/// other than none, LZW, Deflate and PackBits, PNG chunks that run past the end of the bytes and
+/// compressed PNG text and colour profiles that inflate beyond 16 MiB.
 ///
 /// Used by one thread at a time.
 class TextureInput : public TextureIO {
@@ -32,8 +36,9 @@ public:
     std::shared_ptr<TextureHolder>& get_texture() override;
     /// Errors: 300 "Image pixel depth is not supported" (16-bit signed), 300 "Image channels depth
     /// is not supported" (not 1, 3 or 4 channels), 400 for bytes that are not a PNG or TIFF
-    /// picture or do not decode, for a size beyond the limits, with OpenCV's text for depths the
-    /// colour conversion refuses, and when the texture cannot be made.
+    /// picture or do not decode, for a size beyond the limits or decoding work far beyond the
+    /// picture's, with OpenCV's text for depths the colour conversion refuses, and when the
+    /// texture cannot be made.
     Error load(const std::uint8_t* image, std::size_t length) override;
     Error load(const std::vector<std::uint8_t>& image) override;
     /// Copies the whole converted picture into `pixels`; `channels` is 4.

@@ -1,17 +1,22 @@
 #pragma once
 
 // Small hand-made encoded pictures for the tests of picture decoding: encodings that are not ours,
-// and PNG and TIFF headers that claim any size without the pixels to match.
+// PNG and TIFF headers that claim any size without the pixels to match, TIFFs stored in tiles or
+// strips of any size, and PNGs with chunks of any kind and length.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,17 +59,20 @@ inline picture_bytes png_claiming(std::uint32_t width, std::uint32_t height, std
     return png;
 }
 
+/// Appends `value` as `count` bytes in TIFF byte order.
+inline void put_tiff_number(picture_bytes& bytes, bool little_endian, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int shift = little_endian ? 8 * i : 8 * (count - 1 - i);
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
 /// A classic TIFF header and first directory of (tag, type, count, value) entries and no pixels.
 /// A SHORT value (type 3) sits in the first two of the four value bytes.
 inline picture_bytes tiff_directory(bool little_endian, const std::vector<std::array<std::uint32_t, 4>>& entries,
                                     std::uint32_t directory_offset = 8) {
     picture_bytes bytes;
-    const auto put = [&](std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) {
-            const int shift = little_endian ? 8 * i : 8 * (count - 1 - i);
-            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-        }
-    };
+    const auto put = [&](std::uint32_t value, int count) { put_tiff_number(bytes, little_endian, value, count); };
     bytes.push_back(little_endian ? 'I' : 'M');
     bytes.push_back(little_endian ? 'I' : 'M');
     put(42, 2);
@@ -83,6 +91,157 @@ inline picture_bytes tiff_directory(bool little_endian, const std::vector<std::a
     }
     put(0, 4); // no next directory
     return bytes;
+}
+
+/// How tiff_picture stores a picture.
+struct tiff_layout {
+    bool little_endian = true;
+    /// Tiles of this size; 0 x 0 stores strips.
+    std::uint32_t tile_width = 0, tile_length = 0;
+    /// Strips: the RowsPerStrip field; 0 leaves it out (one strip).
+    std::uint32_t rows_per_strip = 0;
+    /// The Compression field. The samples are stored uncompressed whatever it says.
+    std::uint32_t compression = 1;
+};
+
+/// A TIFF of `picture` (8- or 16-bit samples, 1, 3 or 4 channels, blue first as OpenCV holds
+/// them) stored as `layout` says, tiles padded with zeros. A strip of RowsPerStrip beyond the
+/// height holds the picture's rows. A tile or strip of more than 1 MiB holds only 16 zero bytes:
+/// such a picture is fit to be refused, not decoded.
+inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& layout) {
+    const auto width = static_cast<std::uint32_t>(picture.cols), height = static_cast<std::uint32_t>(picture.rows);
+    const auto channels = static_cast<std::uint32_t>(picture.channels());
+    const auto sample_bytes = static_cast<std::uint32_t>(picture.elemSize1());
+    const bool tiled = layout.tile_width != 0;
+    const std::uint32_t strip_rows = layout.rows_per_strip == 0 ? height : std::min(layout.rows_per_strip, height);
+    const std::uint32_t block_width = tiled ? layout.tile_width : width;
+    const std::uint32_t block_height = tiled ? layout.tile_length : strip_rows;
+    const std::uint32_t across = (width + block_width - 1) / block_width;
+    const std::uint32_t down = (height + block_height - 1) / block_height;
+    const auto sample = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) -> std::uint32_t {
+        if (x >= width || y >= height) return 0;
+        // TIFF holds red first.
+        const std::uint32_t source = (channels >= 3 && c < 3 ? 2 - c : c) + x * channels;
+        return sample_bytes == 1 ? picture.ptr<std::uint8_t>(static_cast<int>(y))[source]
+                                 : picture.ptr<std::uint16_t>(static_cast<int>(y))[source];
+    };
+
+    picture_bytes bytes{layout.little_endian ? std::uint8_t{'I'} : std::uint8_t{'M'},
+                        layout.little_endian ? std::uint8_t{'I'} : std::uint8_t{'M'}};
+    const auto put = [&](std::uint32_t value, int count) { put_tiff_number(bytes, layout.little_endian, value, count); };
+    put(42, 2);
+    put(0, 4); // the directory's offset, set below
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::uint32_t row = 0; row < down; ++row)
+        for (std::uint32_t column = 0; column < across; ++column) {
+            const std::uint32_t rows = tiled ? block_height : std::min(block_height, height - row * block_height);
+            const std::size_t size = std::size_t{block_width} * rows * channels * sample_bytes;
+            offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+            counts.push_back(size > (std::size_t{1} << 20) ? 16u : static_cast<std::uint32_t>(size));
+            if (size > (std::size_t{1} << 20)) {
+                bytes.insert(bytes.end(), 16, 0);
+                continue;
+            }
+            for (std::uint32_t y = 0; y < rows; ++y)
+                for (std::uint32_t x = 0; x < block_width; ++x)
+                    for (std::uint32_t c = 0; c < channels; ++c)
+                        put(sample(column * block_width + x, row * block_height + y, c), static_cast<int>(sample_bytes));
+        }
+
+    struct field {
+        std::uint32_t tag, type;
+        std::vector<std::uint32_t> values;
+    };
+    constexpr std::uint32_t type_short = 3, type_long = 4;
+    std::vector<field> fields{{256, type_long, {width}},
+                              {257, type_long, {height}},
+                              {258, type_short, std::vector<std::uint32_t>(channels, sample_bytes * 8)},
+                              {259, type_short, {layout.compression}},
+                              {262, type_short, {channels >= 3 ? 2u : 1u}}};
+    if (!tiled) fields.push_back({273, type_long, offsets});
+    fields.push_back({277, type_short, {channels}});
+    if (!tiled && layout.rows_per_strip) fields.push_back({278, type_long, {layout.rows_per_strip}});
+    if (!tiled) fields.push_back({279, type_long, counts});
+    fields.push_back({284, type_short, {1}});
+    if (tiled) {
+        fields.push_back({322, type_long, {layout.tile_width}});
+        fields.push_back({323, type_long, {layout.tile_length}});
+        fields.push_back({324, type_long, offsets});
+        fields.push_back({325, type_long, counts});
+    }
+    if (channels == 4) fields.push_back({338, type_short, {2}}); // unassociated alpha
+
+    // Values longer than the four bytes of an entry go before the directory.
+    std::vector<std::uint32_t> value_offsets;
+    for (const auto& f : fields) {
+        const int size = f.type == type_short ? 2 : 4;
+        if (bytes.size() % 2) bytes.push_back(0);
+        value_offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+        if (f.values.size() * static_cast<std::size_t>(size) > 4)
+            for (std::uint32_t v : f.values) put(v, size);
+    }
+    if (bytes.size() % 2) bytes.push_back(0);
+    const auto directory = static_cast<std::uint32_t>(bytes.size());
+    picture_bytes at_four;
+    put_tiff_number(at_four, layout.little_endian, directory, 4);
+    std::copy(at_four.begin(), at_four.end(), bytes.begin() + 4);
+    put(static_cast<std::uint32_t>(fields.size()), 2);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& f = fields[i];
+        const int size = f.type == type_short ? 2 : 4;
+        put(f.tag, 2);
+        put(f.type, 2);
+        put(static_cast<std::uint32_t>(f.values.size()), 4);
+        if (f.values.size() * static_cast<std::size_t>(size) > 4) {
+            put(value_offsets[i], 4);
+            continue;
+        }
+        for (std::uint32_t v : f.values) put(v, size);
+        for (std::size_t left = 4 - f.values.size() * static_cast<std::size_t>(size); left > 0; --left) bytes.push_back(0);
+    }
+    put(0, 4); // no next directory
+    return bytes;
+}
+
+/// A zlib stream of `bytes`.
+inline picture_bytes zlib_stream(const picture_bytes& bytes) {
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    picture_bytes stream(length);
+    EXPECT_EQ(compress2(stream.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+/// The bytes of `parts` one after the other.
+inline picture_bytes joined(std::initializer_list<picture_bytes> parts) {
+    picture_bytes bytes;
+    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+/// A PNG chunk; `stated_length`, when set, is what its length field says instead of the truth.
+struct png_chunk {
+    std::string type;
+    picture_bytes data;
+    std::optional<std::uint32_t> stated_length = {};
+};
+
+/// `png` with `chunks` before its IEND chunk, or in its place when `keep_end` is false.
+inline picture_bytes png_with_chunks(picture_bytes png, const std::vector<png_chunk>& chunks, bool keep_end = true) {
+    constexpr std::size_t iend_bytes = 12;
+    const picture_bytes iend(png.end() - iend_bytes, png.end());
+    png.resize(png.size() - iend_bytes);
+    for (const auto& chunk : chunks) {
+        const std::uint32_t length = chunk.stated_length.value_or(static_cast<std::uint32_t>(chunk.data.size()));
+        for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+        const std::size_t typed = png.size();
+        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
+        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
+        const std::uint32_t crc = png_crc(png.data() + typed, png.size() - typed);
+        for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    }
+    if (keep_end) png.insert(png.end(), iend.begin(), iend.end());
+    return png;
 }
 
 /// A DICOM file's 128-byte preamble, its "DICM" mark and the start of its meta group.

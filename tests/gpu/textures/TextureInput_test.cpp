@@ -279,6 +279,15 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
          test::tiff_directory(true, entries{{width_tag, type_long, 1, 6192}, {length_tag, type_long, 1, 3078}}), true, 300,
          "Korvell error: A square LUT must be"},
         {"TIFF without ImageLength", test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}}), false, 400, undecodable},
+        {"TIFF with TileWidth and no TileLength",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}, {322, type_long, 1, 16}}),
+         false, 400, undecodable},
+        {"TIFF with RowsPerStrip 0",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}, {278, type_short, 1, 0}}),
+         false, 400, undecodable},
+        {"TIFF with Compression twice",
+         test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {length_tag, type_long, 1, 4}, {259, type_short, 1, 1}, {259, type_short, 1, 50000}}),
+         false, 400, undecodable},
         {"TIFF with ImageWidth twice",
          test::tiff_directory(true, entries{{width_tag, type_long, 1, 4}, {width_tag, type_long, 1, 100000}, {length_tag, type_long, 1, 4}}),
          false, 400, undecodable},
@@ -343,6 +352,181 @@ TEST_F(TextureInputTest, UntrustedPicturesAreRefusedFromTheirHeader) {
             ASSERT_EQ(load(c, texture).value(), c.code) << c.name;
         }
     EXPECT_EQ(test::open_descriptors(), descriptors);
+}
+
+/// The RGBA picture a decode of `picture` into its own depth gives (grey fills red, green and
+/// blue; a missing alpha is opaque).
+cv::Mat rgba_of(const cv::Mat& picture) {
+    const double opaque = picture.depth() == CV_8U ? 255 : 65535;
+    cv::Mat rgba(picture.rows, picture.cols, CV_MAKETYPE(picture.depth(), 4));
+    const int channels = picture.channels();
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            for (int c = 0; c < 4; ++c) {
+                // OpenCV holds blue first.
+                const int source = channels == 1 ? 0 : c < 3 ? 2 - c : 3;
+                const bool alpha = c == 3 && channels < 4;
+                const double v = picture.depth() == CV_8U ? picture.ptr<std::uint8_t>(y)[x * channels + source]
+                                                          : picture.ptr<std::uint16_t>(y)[x * channels + source];
+                if (picture.depth() == CV_8U)
+                    rgba.ptr<std::uint8_t>(y)[x * 4 + c] = static_cast<std::uint8_t>(alpha ? opaque : v);
+                else
+                    rgba.ptr<std::uint16_t>(y)[x * 4 + c] = static_cast<std::uint16_t>(alpha ? opaque : v);
+            }
+    return rgba;
+}
+
+/// A picture whose samples tell position and channel, of 8 or 16 bits.
+cv::Mat counting_picture(int width, int height, int type) {
+    cv::Mat picture(height, width, type);
+    const int channels = picture.channels();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int v = (y * 31 + x * 7 + c * 50) % 251;
+                if (picture.depth() == CV_8U)
+                    picture.ptr<std::uint8_t>(y)[x * channels + c] = static_cast<std::uint8_t>(v);
+                else
+                    picture.ptr<std::uint16_t>(y)[x * channels + c] = static_cast<std::uint16_t>(v * 257 + c);
+            }
+    return picture;
+}
+
+// The header states more than the size: TIFF tiles, strips and compression, PNG chunk lengths and
+// compressed PNG metadata decide what the decoder allocates. Files of a few kilobytes that pass
+// every size check would cost gigabytes and seconds each, and some would then load; each is refused
+// from its header. Ordinary tiled, striped and compressed pictures still load.
+TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromTheirHeader) {
+    using test::png_chunk;
+    using test::tiff_layout;
+    using entries = std::vector<std::array<std::uint32_t, 4>>;
+    constexpr std::uint32_t type_short = 3, type_long = 4;
+    constexpr std::uint32_t lzw = 5, adobe_deflate = 8, deflate = 32946, packbits = 32773, jpeg = 7, zstd = 50000;
+    const char* const past_end = "TextureInput: a PNG chunk runs past the end of the image bytes";
+    const char* const metadata = "Korvell error: PNG text and colour profile chunks inflate to more than 16777216 bytes";
+    const cv::Mat grey16x16 = counting_picture(16, 16, CV_8UC1);
+    const cv::Mat rgba16 = counting_picture(16, 16, CV_16UC4);
+    const cv::Mat rgb20 = counting_picture(20, 20, CV_8UC3);
+    const cv::Mat rgb40 = counting_picture(40, 40, CV_8UC3);
+    const cv::Mat rgba20 = counting_picture(20, 20, CV_16UC4);
+    const cv::Mat lut64 = counting_picture(64, 64, CV_16UC4);
+    const cv::Mat wide = counting_picture(1100, 4, CV_16UC1);
+    const cv::Mat grey9x5 = counting_picture(9, 5, CV_8UC1);
+    const cv::Mat grey16x3 = counting_picture(16, 3, CV_16UC1);
+    const picture_bytes png = test::encoded(grey16x16, ".png");
+    const auto zeros = [](std::size_t count) { return picture_bytes(count, 0); };
+    const auto text = [](const std::string& t) { // with its ending zero
+        picture_bytes bytes(t.begin(), t.end());
+        bytes.push_back(0);
+        return bytes;
+    };
+    const auto ztxt = [&](std::size_t inflated) {
+        return png_chunk{"zTXt", test::joined({text("Comment"), zeros(1), test::zlib_stream(zeros(inflated))})};
+    };
+    const auto itxt = [&](std::uint8_t compressed, const picture_bytes& body) {
+        return png_chunk{"iTXt", test::joined({text("XML:com.adobe.xmp"), {compressed, 0}, text("en"), text(""), body})};
+    };
+    const auto iccp = [&](std::size_t inflated) {
+        return png_chunk{"iCCP", test::joined({text("ICC profile"), zeros(1), test::zlib_stream(zeros(inflated))})};
+    };
+    const picture_bytes bomb = test::zlib_stream(zeros((std::size_t{16} << 20) + 1));
+    struct work_case {
+        const char* name;
+        picture_bytes bytes;
+        const char* message; // the start of the refusal's message; nullptr for a picture that loads
+        cv::Mat source = {};
+        bool square_lut = false;
+    };
+    const work_case cases[] = {
+        // One tile of 960 MiB decoded for 2 KB of pixels.
+        {"16-bit RGBA 16 x 16 in one 16384 x 7680 tile", test::tiff_picture(rgba16, {.tile_width = 16384, .tile_length = 7680, .compression = adobe_deflate}),
+         "Korvell error: TIFF tiles of 16384 x 7680 exceed both the 16 x 16 picture and 1024 x 1024 pixels"},
+        // Four such tiles, all of them at the same data, loaded as a square LUT.
+        {"64 x 64 LUT in four 16 x 7864320 tiles", test::tiff_picture(lut64, {.tile_width = 16, .tile_length = 7864320, .compression = deflate}),
+         "Korvell error: TIFF tiles of 16 x 7864320 exceed both the 64 x 64 picture", {}, true},
+        // OpenCV clears a 1 GiB RGBA raster for either.
+        {"8-bit 16 x 16 with TileWidth 2^24", test::tiff_picture(grey16x16, {.tile_width = 1u << 24, .tile_length = 16}),
+         "Korvell error: TIFF tiles of 16777216 x 16 exceed"},
+        {"8-bit 9 x 5 with TileLength 2^24", test::tiff_picture(grey9x5, {.tile_width = 16, .tile_length = 1u << 24}),
+         "Korvell error: TIFF tiles of 16 x 16777216 exceed both the 9 x 5 picture"},
+        {"big-endian SHORT tile fields of 4096 x 16 for 16 x 16",
+         test::tiff_directory(false, entries{{256, type_long, 1, 16}, {257, type_long, 1, 16}, {322, type_short, 1, 4096}, {323, type_short, 1, 16}}),
+         "Korvell error: TIFF tiles of 4096 x 16 exceed"},
+        {"tile 1120 wide for 1100: beyond the picture rounded up and 1024", test::tiff_picture(wide, {.tile_width = 1120, .tile_length = 16}),
+         "Korvell error: TIFF tiles of 1120 x 16 exceed both the 1100 x 4 picture"},
+        {"RowsPerStrip 2^24 for 16 x 16", test::tiff_picture(grey16x16, {.rows_per_strip = 1u << 24}),
+         "Korvell error: TIFF strips of 16 x 16777216 exceed both the 16 x 16 picture and 1024 x 1024 pixels"},
+        {"RowsPerStrip 1000 for 1100 x 4: beyond the picture and 1024 x 1024 pixels", test::tiff_picture(wide, {.rows_per_strip = 1000}),
+         "Korvell error: TIFF strips of 1100 x 1000 exceed"},
+        {"ZSTD tiles", test::tiff_picture(rgba16, {.tile_width = 16, .tile_length = 16, .compression = zstd}),
+         "Korvell error: TIFF compression 50000 is not supported: only none, LZW, Deflate and PackBits are decoded"},
+        {"JPEG strips", test::tiff_picture(grey16x16, {.little_endian = false, .compression = jpeg}),
+         "Korvell error: TIFF compression 7 is not supported"},
+        // libpng allocates and clears the stated length before it finds the bytes missing.
+        {"zTXt stating 2^31 - 1 bytes", test::png_with_chunks(png, {{"zTXt", text("k"), 0x7fffffffu}}, false), past_end},
+        {"tEXt stating 2^31 - 1 bytes", test::png_with_chunks(png, {{"tEXt", text("k"), 0x7fffffffu}}, false), past_end},
+        {"IEND stating more than is left", test::png_with_chunks(png, {{"IEND", {}, 1}}, false), past_end},
+        {"a chunk cut inside its length field", test::joined({test::png_with_chunks(png, {}, false), {0, 0}}), past_end},
+        // libpng inflates each of up to a thousand compressed text chunks of up to 8 MB.
+        {"zTXt inflating to 16 MiB + 1", test::png_with_chunks(png, {ztxt((std::size_t{16} << 20) + 1)}), metadata},
+        {"iCCP, zTXt and compressed iTXt inflating to 16 MiB + 1 together",
+         test::png_with_chunks(png, {iccp(std::size_t{4} << 20), ztxt(std::size_t{6} << 20),
+                                     itxt(1, test::zlib_stream(zeros((std::size_t{6} << 20) + 1)))}),
+         metadata},
+
+        // Uncompressed 8-bit tiles of whole kilobytes: read from memory, libtiff 4.5 takes no others.
+        {"tiles of 32 x 32 for 40 x 40 RGB", test::tiff_picture(rgb40, {.tile_width = 32, .tile_length = 32}), nullptr, rgb40},
+        {"big-endian tiles of 48 x 32 for 20 x 20 16-bit RGBA",
+         test::tiff_picture(rgba20, {.little_endian = false, .tile_width = 48, .tile_length = 32}), nullptr, rgba20},
+        {"one 1024 x 1024 tile for 16 x 16", test::tiff_picture(grey16x16, {.tile_width = 1024, .tile_length = 1024}), nullptr, grey16x16},
+        {"one 1104 x 16 tile for 1100 x 4: the picture rounded up", test::tiff_picture(wide, {.tile_width = 1104, .tile_length = 16}), nullptr, wide},
+        {"big-endian 16-bit strips of 2 rows, the last one short", test::tiff_picture(grey16x3, {.little_endian = false, .rows_per_strip = 2}), nullptr, grey16x3},
+        {"RowsPerStrip 2^32 - 1", test::tiff_picture(grey16x16, {.rows_per_strip = 0xffffffffu}), nullptr, grey16x16},
+        {"RowsPerStrip 64 for 16 x 3: within 1024 x 1024 pixels", test::tiff_picture(grey16x3, {.rows_per_strip = 64}), nullptr, grey16x3},
+        {"64 x 64 LUT in 16 x 16 tiles", test::tiff_picture(lut64, {.tile_width = 16, .tile_length = 16}), nullptr, lut64, true},
+        {"LZW", test::encoded(rgb20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, lzw}), nullptr, rgb20},
+        {"Adobe Deflate", test::encoded(rgba20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, adobe_deflate}), nullptr, rgba20},
+        {"Deflate", test::encoded(rgb20, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, deflate}), nullptr, rgb20},
+        {"PackBits", test::encoded(grey16x16, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, packbits}), nullptr, grey16x16},
+        {"iCCP, zTXt and compressed iTXt inflating to 16 MiB together",
+         test::png_with_chunks(png, {iccp(std::size_t{4} << 20), ztxt(std::size_t{6} << 20),
+                                     itxt(1, test::zlib_stream(zeros(std::size_t{6} << 20)))}),
+         nullptr, grey16x16},
+        // Only compressed chunks are inflated, whatever their text looks like.
+        {"uncompressed iTXt and tEXt holding zlib streams", test::png_with_chunks(png, {itxt(0, bomb), {"tEXt", test::joined({text("k"), bomb})}}),
+         nullptr, grey16x16},
+        // libpng reads nothing after IEND.
+        {"a cut chunk after IEND", test::joined({png, {0, 0, 0, 99, 'z', 'T', 'X', 't'}}), nullptr, grey16x16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.square_lut) {
+            CLutSquareInput lut(queue());
+            const Error error = lut.load(c.bytes);
+            EXPECT_EQ(error.value(), c.message ? 400 : 0) << error.message();
+            EXPECT_EQ(lut.get_texture() != nullptr, !c.message);
+            if (c.message) {
+                EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+                continue;
+            }
+        }
+        TextureInput input(queue(), c.source.depth() == CV_16U ? PF::uint16 : PF::uint8);
+        std::vector<std::uint8_t> pixels;
+        std::size_t width = 0, height = 0, channels = 0;
+        const Error error = input.decode(c.bytes, pixels, width, height, channels);
+        if (c.message) {
+            EXPECT_EQ(error.value(), 400);
+            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+            EXPECT_TRUE(pixels.empty());
+            continue;
+        }
+        ASSERT_FALSE(error) << error.message();
+        const cv::Mat expected = rgba_of(c.source);
+        ASSERT_EQ(width, static_cast<std::size_t>(expected.cols));
+        ASSERT_EQ(height, static_cast<std::size_t>(expected.rows));
+        ASSERT_EQ(pixels.size(), expected.total() * expected.elemSize());
+        EXPECT_EQ(std::memcmp(pixels.data(), expected.data, pixels.size()), 0);
+    }
 }
 
 TEST_F(TextureInputTest, DecodeRefusesFromTheHeaderToo) {
