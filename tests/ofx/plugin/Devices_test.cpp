@@ -1,10 +1,12 @@
 // Frames on a machine of several OpenCL devices, each with little memory: which device a frame
-// without a host queue runs on, and what a frame whose texture does not fit (or whose command
-// finds no memory) tells the host.
+// without a host queue runs on, what a frame whose texture does not fit (or whose command finds
+// no memory) tells the host, and that the last instance to go lets the memory kept idle go.
 //
 // PoCL reads its environment once, when the OpenCL platform is first used, so this program sets it
 // before main: three CPU devices, each capped at 1 GiB (256 MiB for one allocation).
+#include "framework/look/grain_texture_cache.h"
 #include "gpu/opencl/EnqueueCheck.h"
+#include "gpu/runtime/Command.h"
 #include "gpu/runtime/gpu_device_cache.h"
 #include "gpu/textures/BufferPool.h"
 #include "gpu/textures/TextureHolder.h"
@@ -269,6 +271,39 @@ TEST(TextureMemory, AFilmCommandThatFindsNoDeviceMemoryFailsTheFrameAsOutOfMemor
         EXPECT_EQ(buffer_pool_instance().stats().idle_count == 0, r.idle_released);
         EXPECT_EQ(staging_buffer_stats().idle_count == 0, r.idle_released);
     }
+}
+
+TEST(InstanceLifetime, TheLastInstanceToGoReleasesTheMemoryKeptIdle) {
+    ASSERT_TRUE(device_environment);
+    LinkedPluginHost t;
+    auto first = t.instance(position_frame(32, 24));
+    auto second = t.instance(position_frame(32, 24));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->render({}).status, kOfxStatOK);
+    ASSERT_EQ(second->render({}).status, kOfxStatOK);
+    {
+        // What this build's frames do not use: the blur planes and the grain kernels' textures.
+        const auto queue = cache_queue();
+        buffer_pool_instance().make(queue.get(), 4096);
+        staging_buffer(queue.get(), 4096);
+        TextureDesc grain_field;
+        grain_field.width = 64;
+        grain_field.height = 32;
+        grain_texture_cache_instance().acquire(Command(queue.get(), false), grain_field);
+    }
+    const auto kept = [] {
+        return std::vector<bool>{texture_pool_instance().stats().idle_count > 0,
+                                 buffer_pool_instance().stats().idle_count > 0,
+                                 staging_buffer_stats().idle_count > 0, grain_texture_cache_instance().size() > 0};
+    };
+    ASSERT_EQ(kept(), std::vector<bool>(4, true)) << "frames keep textures, planes, staging and grain fields";
+
+    first.reset();
+    EXPECT_EQ(kept(), std::vector<bool>(4, true)) << "the other instance renders on";
+    second.reset();
+    EXPECT_EQ(kept(), std::vector<bool>(4, false));
+    EXPECT_EQ(texture_pool_instance().stats().idle_bytes, 0u);
 }
 
 } // namespace
