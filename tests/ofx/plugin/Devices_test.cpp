@@ -273,6 +273,28 @@ TEST(TextureMemory, AFilmCommandThatFindsNoDeviceMemoryFailsTheFrameAsOutOfMemor
     }
 }
 
+TEST(TextureMemory, AThumbnailCopyThatFindsNoDeviceMemoryFailsAsOutOfMemory) {
+    ASSERT_TRUE(device_environment);
+    const Frame source = position_frame(200, 180);
+    LinkedPluginHost t;
+    if (!t.host().opencl()) GTEST_SKIP() << "no OpenCL device";
+    auto instance = t.instance(source);
+    ASSERT_NE(instance, nullptr);
+    // A window of a thumbnail's size in device memory: the source is copied on the host's queue.
+    RenderRequest thumbnail;
+    thumbnail.memory = RenderRequest::Memory::opencl;
+    thumbnail.window = OfxRectI{0, 0, 200, 180};
+    opencl::inject_enqueue_status_for_testing(CL_OUT_OF_RESOURCES);
+    const RenderResult failed = instance->render(thumbnail);
+    opencl::inject_enqueue_status_for_testing(CL_SUCCESS);
+    EXPECT_EQ(failed.status, kOfxStatErrMemory);
+    EXPECT_EQ(count_messages(t, "OfxMessageWarning"), 1);
+
+    const RenderResult next = instance->render(thumbnail);
+    EXPECT_EQ(next.status, kOfxStatOK);
+    EXPECT_TRUE(same_pixels(next.output, source));
+}
+
 TEST(InstanceLifetime, TheLastInstanceToGoReleasesTheMemoryKeptIdle) {
     ASSERT_TRUE(device_environment);
     LinkedPluginHost t;
