@@ -1,6 +1,7 @@
 #include "gpu/opencl/FrameCopy.h"
 
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/opencl/EnqueueCheck.h"
 #include "gpu/opencl/TextureBuffer.h"
 
 #include <cstdint>
@@ -77,35 +78,35 @@ void buffer_rect(cl_command_queue queue, bool to_buffer, cl_mem buffer, std::siz
         const std::size_t frame_origin[3] = {rows.offset, 0, 0};
         const cl_mem frame = memory_of(rows.data);
         const auto p = static_cast<std::size_t>(pitch);
-        check(to_buffer ? clEnqueueCopyBufferRect(queue, frame, buffer, frame_origin, buffer_origin, region, p, 0,
-                                                  row_pitch, 0, 0, nullptr, nullptr)
-                        : clEnqueueCopyBufferRect(queue, buffer, frame, buffer_origin, frame_origin, region,
-                                                  row_pitch, 0, p, 0, 0, nullptr, nullptr),
-              "clEnqueueCopyBufferRect");
+        check_enqueue(to_buffer ? clEnqueueCopyBufferRect(queue, frame, buffer, frame_origin, buffer_origin, region, p,
+                                                          0, row_pitch, 0, 0, nullptr, nullptr)
+                                : clEnqueueCopyBufferRect(queue, buffer, frame, buffer_origin, frame_origin, region,
+                                                          row_pitch, 0, p, 0, 0, nullptr, nullptr),
+                      "clEnqueueCopyBufferRect");
         return;
     }
     const std::size_t zero[3] = {0, 0, 0};
     if (pitch > 0) {
         auto* host = const_cast<void*>(rows.data);
         const auto p = static_cast<std::size_t>(pitch);
-        check(to_buffer ? clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, buffer_origin, zero, region, row_pitch, 0,
-                                                   p, 0, host, 0, nullptr, nullptr)
-                        : clEnqueueReadBufferRect(queue, buffer, CL_TRUE, buffer_origin, zero, region, row_pitch, 0, p,
-                                                  0, host, 0, nullptr, nullptr),
-              to_buffer ? "clEnqueueWriteBufferRect" : "clEnqueueReadBufferRect");
+        check_enqueue(to_buffer ? clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, buffer_origin, zero, region,
+                                                           row_pitch, 0, p, 0, host, 0, nullptr, nullptr)
+                                : clEnqueueReadBufferRect(queue, buffer, CL_TRUE, buffer_origin, zero, region,
+                                                          row_pitch, 0, p, 0, host, 0, nullptr, nullptr),
+                      to_buffer ? "clEnqueueWriteBufferRect" : "clEnqueueReadBufferRect");
         return;
     }
     // Rows running downwards: OpenCL pitches are positive, so one row at a time.
     for (std::size_t r = 0; r < height; ++r) {
         auto* host = const_cast<unsigned char*>(host_row(rows, width, r));
         const std::size_t at = buffer_offset + r * row_pitch;
-        check(to_buffer ? clEnqueueWriteBuffer(queue, buffer, CL_FALSE, at, width * pixel_bytes, host, 0, nullptr,
-                                               nullptr)
-                        : clEnqueueReadBuffer(queue, buffer, CL_FALSE, at, width * pixel_bytes, host, 0, nullptr,
-                                              nullptr),
-              to_buffer ? "clEnqueueWriteBuffer" : "clEnqueueReadBuffer");
+        check_enqueue(
+            to_buffer
+                ? clEnqueueWriteBuffer(queue, buffer, CL_FALSE, at, width * pixel_bytes, host, 0, nullptr, nullptr)
+                : clEnqueueReadBuffer(queue, buffer, CL_FALSE, at, width * pixel_bytes, host, 0, nullptr, nullptr),
+            to_buffer ? "clEnqueueWriteBuffer" : "clEnqueueReadBuffer");
     }
-    check(clFinish(queue), "clFinish");
+    check_enqueue(clFinish(queue), "clFinish");
 }
 
 void image_rect(cl_command_queue queue, bool to_image, cl_mem image, const TexelRect& rect, const FrameRows& rows) {
@@ -120,9 +121,10 @@ void image_rect(cl_command_queue queue, bool to_image, cl_mem image, const Texel
             const std::size_t origin[3] = {rect.x, rect.y + r, 0};
             const std::size_t region[3] = {rect.width, whole ? rect.height : 1, 1};
             const std::size_t at = rows.offset + r * static_cast<std::size_t>(pitch);
-            check(to_image ? clEnqueueCopyBufferToImage(queue, frame, image, at, origin, region, 0, nullptr, nullptr)
-                           : clEnqueueCopyImageToBuffer(queue, image, frame, origin, region, at, 0, nullptr, nullptr),
-                  to_image ? "clEnqueueCopyBufferToImage" : "clEnqueueCopyImageToBuffer");
+            check_enqueue(
+                to_image ? clEnqueueCopyBufferToImage(queue, frame, image, at, origin, region, 0, nullptr, nullptr)
+                         : clEnqueueCopyImageToBuffer(queue, image, frame, origin, region, at, 0, nullptr, nullptr),
+                to_image ? "clEnqueueCopyBufferToImage" : "clEnqueueCopyImageToBuffer");
         }
         return;
     }
@@ -131,22 +133,22 @@ void image_rect(cl_command_queue queue, bool to_image, cl_mem image, const Texel
         const std::size_t region[3] = {rect.width, rect.height, 1};
         auto* host = const_cast<void*>(rows.data);
         const auto p = static_cast<std::size_t>(pitch);
-        check(to_image ? clEnqueueWriteImage(queue, image, CL_TRUE, origin, region, p, 0, host, 0, nullptr, nullptr)
-                       : clEnqueueReadImage(queue, image, CL_TRUE, origin, region, p, 0, host, 0, nullptr, nullptr),
-              to_image ? "clEnqueueWriteImage" : "clEnqueueReadImage");
+        check_enqueue(to_image
+                          ? clEnqueueWriteImage(queue, image, CL_TRUE, origin, region, p, 0, host, 0, nullptr, nullptr)
+                          : clEnqueueReadImage(queue, image, CL_TRUE, origin, region, p, 0, host, 0, nullptr, nullptr),
+                      to_image ? "clEnqueueWriteImage" : "clEnqueueReadImage");
         return;
     }
     for (std::size_t r = 0; r < rect.height; ++r) {
         const std::size_t origin[3] = {rect.x, rect.y + r, 0};
         const std::size_t region[3] = {rect.width, 1, 1};
         auto* host = const_cast<unsigned char*>(host_row(rows, rect.width, r));
-        check(to_image ? clEnqueueWriteImage(queue, image, CL_FALSE, origin, region, packed, 0, host, 0, nullptr,
-                                             nullptr)
-                       : clEnqueueReadImage(queue, image, CL_FALSE, origin, region, packed, 0, host, 0, nullptr,
-                                            nullptr),
-              to_image ? "clEnqueueWriteImage" : "clEnqueueReadImage");
+        check_enqueue(
+            to_image ? clEnqueueWriteImage(queue, image, CL_FALSE, origin, region, packed, 0, host, 0, nullptr, nullptr)
+                     : clEnqueueReadImage(queue, image, CL_FALSE, origin, region, packed, 0, host, 0, nullptr, nullptr),
+            to_image ? "clEnqueueWriteImage" : "clEnqueueReadImage");
     }
-    check(clFinish(queue), "clFinish");
+    check_enqueue(clFinish(queue), "clFinish");
 }
 
 void texture_rows(cl_command_queue queue, bool to_texture, const TextureHolder& texture, const TexelRect& rect,

@@ -12,7 +12,8 @@ class TextureHolder;
 // float32 textures (either storage) or packed buffers, straight where OpenCL can take the pitch
 // and row by row where it cannot (rows running downwards, an image from a padded buffer). Every
 // copy has finished or failed when the call returns (host memory may be released at once); a
-// device-to-device copy is only enqueued. Throw std::runtime_error.
+// device-to-device copy is only enqueued. Throw std::runtime_error, and texture::memory_exception
+// when the device is out of memory (opencl::check_enqueue).
 namespace korvell::opencl {
 
 /// A rectangle of pixels of a texture: column, row, width, height.

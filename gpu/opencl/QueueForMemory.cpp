@@ -2,6 +2,7 @@
 
 #include "gpu/textures/BufferPool.h"
 #include "gpu/textures/TexturePool.h"
+#include "gpu/opencl/EnqueueCheck.h"
 #include "gpu/opencl/Handle.h"
 
 #include <cstddef>
@@ -86,7 +87,7 @@ std::shared_ptr<void> queue_for_memory(const void* memory_object) {
 }
 
 void finish_queue(const void* command_queue) {
-    check(clFinish(static_cast<cl_command_queue>(const_cast<void*>(command_queue))), "clFinish");
+    opencl::check_enqueue(clFinish(static_cast<cl_command_queue>(const_cast<void*>(command_queue))), "clFinish");
 }
 
 void clear_queues_for_memory() {

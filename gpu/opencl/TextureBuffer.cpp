@@ -47,7 +47,7 @@ TextureBuffer::TextureBuffer(const void* command_queue, const TextureDesc& desc,
     const auto header = header_of(desc);
     last_error = clEnqueueFillBuffer(queue(), buffer_.get(), header.data(), header_size, 0, header_size, 0, nullptr,
                                      nullptr);
-    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_texture_allocation_error(last_error);
 
     fill(from_memory, is_device_memory);
 }
@@ -57,7 +57,7 @@ void TextureBuffer::fill(const float* from_memory, bool is_device_memory) {
         // Blocking: the caller may free its memory as soon as Make returns.
         last_error = clEnqueueWriteBuffer(queue(), buffer_.get(), CL_TRUE, header_size, get_length(), from_memory, 0,
                                           nullptr, nullptr);
-        if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+        if (last_error != CL_SUCCESS) throw_texture_allocation_error(last_error);
     } else if (from_memory) {
         copy_from_device(static_cast<cl_mem>(const_cast<void*>(static_cast<const void*>(from_memory))));
     }
@@ -74,7 +74,7 @@ void TextureBuffer::copy_from_device(cl_mem source) {
         last_error =
             clEnqueueCopyBuffer(queue(), source, buffer_.get(), 0, header_size, get_length(), 0, nullptr, nullptr);
     }
-    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_texture_allocation_error(last_error);
 }
 
 const void* TextureBuffer::get_memory() const { return buffer_.get(); }

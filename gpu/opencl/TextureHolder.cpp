@@ -41,7 +41,7 @@ void TextureHolder::copy_from_device(cl_mem source) {
         last_error = clEnqueueCopyImage(queue(), source, image_.get(), origin, origin, region, 0, nullptr, nullptr);
     else
         last_error = clEnqueueCopyBufferToImage(queue(), source, image_.get(), 0, origin, region, 0, nullptr, nullptr);
-    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_texture_allocation_error(last_error);
 }
 
 void TextureHolder::fill(const float* from_memory, bool is_device_memory) {
@@ -55,7 +55,7 @@ void TextureHolder::fill(const float* from_memory, bool is_device_memory) {
     // Blocking, as the host copy of a new image: the caller may free its memory at once.
     last_error = clEnqueueWriteImage(queue(), image_.get(), CL_TRUE, origin, region, 0, 0, from_memory, 0, nullptr,
                                      nullptr);
-    if (last_error != CL_SUCCESS) throw texture_create_error(last_error);
+    if (last_error != CL_SUCCESS) throw_texture_allocation_error(last_error);
 }
 
 const void* TextureHolder::get_memory() const { return image_.get(); }

@@ -1,5 +1,7 @@
 #include "gpu/opencl/TextureObject.h"
 
+#include "gpu/opencl/EnqueueCheck.h"
+
 #include <string>
 
 namespace korvell::opencl {
@@ -36,8 +38,7 @@ std::runtime_error texture_create_error(cl_int status) {
 }
 
 void throw_texture_allocation_error(cl_int status) {
-    if (status == CL_MEM_OBJECT_ALLOCATION_FAILURE || status == CL_OUT_OF_RESOURCES || status == CL_OUT_OF_HOST_MEMORY)
-        throw allocation_error("Unable to create texture: " + std::to_string(status));
+    if (is_out_of_memory(status)) throw allocation_error("Unable to create texture: " + std::to_string(status));
     throw texture_create_error(status);
 }
 

@@ -24,8 +24,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Throws the failure to create a texture's memory object: allocation_error for the statuses of
-/// a device out of memory, else texture_create_error(status).
+/// Throws the failure to create a texture's memory object or to fill it (a graphics card backs
+/// the object at its first command): allocation_error for the statuses of a device out of memory
+/// (opencl::is_out_of_memory), else texture_create_error(status).
 [[noreturn]] void throw_texture_allocation_error(cl_int status);
 /// Throws texture::memory_exception unless the description has 4 channels.
 void check_texture_channels(const TextureDesc& desc);

@@ -2,6 +2,7 @@
 
 #include "gpu/impl/Function.h"
 #include "gpu/opencl/CommandEncoder.h"
+#include "gpu/opencl/EnqueueCheck.h"
 #include "gpu/opencl/KernelEvents.h"
 #include "gpu/opencl/KernelMap.h"
 #include "gpu/opencl/ProgramCache.h"
@@ -90,16 +91,9 @@ void Function::execute_sized_by_block(const encode_block& block, const Offset& o
     const cl_int status = clEnqueueNDRangeKernel(queue, encoder.kernel(), dimensions, offset_set ? origin : nullptr,
                                                  global, local, 0, nullptr, wait || profiled ? &raw_event : nullptr);
     const opencl::event_handle event(raw_event);
-    if (status != CL_SUCCESS)
-        throw std::runtime_error("Unable to enqueue kernel: " + function.kernel_name +
-                                 " error code: " + std::to_string(status));
+    opencl::check_enqueue(status, "clEnqueueNDRangeKernel", function.kernel_name.c_str());
     if (profiled) opencl::record_kernel_event(queue, function.kernel_name, raw_event);
-    if (wait) {
-        const cl_int wait_status = clWaitForEvents(1, &raw_event);
-        if (wait_status != CL_SUCCESS)
-            throw std::runtime_error("Unable to waiting execution of kernel: " + function.kernel_name +
-                                     " error code: " + std::to_string(wait_status));
-    }
+    if (wait) opencl::check_enqueue(clWaitForEvents(1, &raw_event), "clWaitForEvents", function.kernel_name.c_str());
 }
 
 void Function::set_lane_wise(bool lane_wise) {

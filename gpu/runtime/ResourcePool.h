@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -131,7 +133,8 @@ public:
         }
     }
 
-    /// New limits; idle resources beyond them are released at once.
+    /// New limits; idle resources beyond them are released at once. The idle bytes stay within
+    /// the bound of bound_idle_bytes whatever the limits say.
     void set_limits(Limits limits) {
         std::list<Idle> released;
         {
@@ -141,9 +144,23 @@ public:
         }
     }
 
+    /// Keeps the idle bytes within `bytes` from now on, or within a lower bound given earlier:
+    /// a pool of several devices' resources keeps the share of the smallest. Idle resources beyond
+    /// it are released at once.
+    void bound_idle_bytes(std::uint64_t bytes) {
+        std::list<Idle> released;
+        {
+            const std::lock_guard lock(shared_->mutex);
+            if (bytes >= shared_->idle_bound) return;
+            shared_->idle_bound = bytes;
+            trim(*shared_, released);
+        }
+    }
+
+    /// The limits in force: the bytes are the lower of the limits set and the bound.
     Limits limits() const {
         const std::lock_guard lock(shared_->mutex);
-        return shared_->limits;
+        return {shared_->limits.max_idle_count, idle_byte_limit(*shared_)};
     }
 
     ResourcePoolStats stats() const {
@@ -168,15 +185,18 @@ private:
         /// Most recently handed back first.
         std::list<Idle> idle;
         Limits limits;
+        std::uint64_t idle_bound = std::numeric_limits<std::uint64_t>::max();
         Recyclable recyclable;
         ResourcePoolStats stats;
     };
+
+    static std::uint64_t idle_byte_limit(const Shared& s) { return std::min(s.limits.max_idle_bytes, s.idle_bound); }
 
     /// Moves the idle resources beyond the limits, oldest first, into `released`, which the
     /// caller destroys after unlocking.
     static void trim(Shared& s, std::list<Idle>& released) {
         while (!s.idle.empty() &&
-               (s.stats.idle_count > s.limits.max_idle_count || s.stats.idle_bytes > s.limits.max_idle_bytes)) {
+               (s.stats.idle_count > s.limits.max_idle_count || s.stats.idle_bytes > idle_byte_limit(s))) {
             auto last = std::prev(s.idle.end());
             s.stats.idle_bytes -= last->bytes;
             s.stats.held_bytes -= last->bytes;
@@ -194,7 +214,7 @@ private:
         const bool recyclable = !s.recyclable || s.recyclable(*resource);
         std::list<Idle> released;
         const std::lock_guard lock(s.mutex);
-        if (!recyclable || bytes > s.limits.max_idle_bytes || s.limits.max_idle_count == 0) {
+        if (!recyclable || bytes > idle_byte_limit(s) || s.limits.max_idle_count == 0) {
             if (!recyclable) ++s.stats.discarded;
             else ++s.stats.evictions;
             s.stats.held_bytes -= bytes;

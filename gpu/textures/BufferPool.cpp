@@ -25,7 +25,7 @@ constexpr int device_only = 8;
 } // namespace
 
 struct buffer_pool::impl {
-    ResourcePool<buffer_key, opencl::MemoryHolder> pool;
+    ResourcePool<buffer_key, opencl::MemoryHolder> pool{buffer_pool::default_limits};
 };
 
 buffer_pool::buffer_pool() : impl_(std::make_unique<impl>()) {}
@@ -37,6 +37,7 @@ std::shared_ptr<MemoryHolder> buffer_pool::make(const void* command_queue, std::
     const cl_context context = opencl::poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
     if (!context) return create();
+    impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
 
     const buffer_key key{command_queue, context, length};
     std::pair<std::shared_ptr<opencl::MemoryHolder>, bool> got;

@@ -3,6 +3,7 @@
 #include "gpu/runtime/ResourcePool.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace korvell {
@@ -15,10 +16,15 @@ class MemoryHolder;
 /// planes instead of allocating (and first touching) hundreds of megabytes afresh. Re-use stays on
 /// one in-order queue, whose earlier work on the buffer runs first; buffers of out-of-order
 /// queues are made and released normally. Bounded by count and bytes (least recently handed back
-/// released first) and locked.
+/// released first) and locked. The idle bytes are also bounded by a share of the device's memory,
+/// the smallest device's when buffers of several devices are pooled.
 class buffer_pool {
 public:
     using Limits = ResourcePoolLimits;
+    static constexpr Limits default_limits{32, std::uint64_t{1} << 30};
+    /// At most a sixteenth of a device's global memory is kept idle: the planes are a quarter of
+    /// a frame's textures or less.
+    static constexpr std::uint64_t device_share = 16;
 
     /// A device-only buffer of `length` bytes with undefined contents, on the queue: an idle one
     /// when there is one. When the device is out of memory, the idle buffers are released and the

@@ -50,6 +50,7 @@ std::shared_ptr<TextureHolder> texture_pool::make(const void* command_queue, con
     const cl_context context = opencl::poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
     if (!context) return std::shared_ptr<TextureHolder>(create(from_memory));
+    impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
 
     const texture_key key{command_queue, context,   storage,           desc.width, desc.height, desc.depth,
                           desc.channels, desc.pixel_format, desc.type, desc.mem_flags};

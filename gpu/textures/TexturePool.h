@@ -17,6 +17,8 @@ class TextureHolder;
 /// Re-use stays on one in-order queue, whose earlier work on the texture runs first; textures
 /// that kernels of other queues were given, and textures of out-of-order queues, are released
 /// normally. Bounded by count and bytes (least recently handed back released first) and locked.
+/// The idle bytes are also bounded by a share of the device's memory, the smallest device's when
+/// textures of several devices are pooled: the host needs the rest of a graphics card.
 class texture_pool {
 public:
     using Limits = ResourcePoolLimits;
@@ -24,6 +26,8 @@ public:
     /// intermediate textures: with less room idle, every frame would allocate again what the
     /// last one let go.
     static constexpr Limits default_limits{64, std::uint64_t{3} << 30};
+    /// At most a quarter of a device's global memory is kept idle.
+    static constexpr std::uint64_t device_share = 4;
 
     /// A texture of `desc` on the queue with the contents Make describes (none, host memory, or a
     /// device buffer or image); an idle one when there is one. When the device is out of memory,

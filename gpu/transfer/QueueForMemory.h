@@ -16,7 +16,7 @@ std::shared_ptr<void> queue_for_memory(const void* memory_object);
 void clear_queues_for_memory();
 
 /// Waits until every command of the queue has finished. Throws std::runtime_error when the queue
-/// reports a failure.
+/// reports a failure, texture::memory_exception when the device ran out of memory.
 void finish_queue(const void* command_queue);
 
 } // namespace korvell

@@ -1,6 +1,7 @@
 #include "gpu/transfer/StagingBuffers.h"
 
 #include "gpu/opencl/MemoryHolder.h"
+#include "gpu/opencl/PoolableQueue.h"
 
 namespace korvell {
 
@@ -15,6 +16,9 @@ struct staging_key {
 
 using staging_pool = ResourcePool<staging_key, opencl::MemoryHolder>;
 
+/// At most a thirty-second of a device's global memory is kept idle.
+constexpr std::uint64_t device_share = 32;
+
 staging_pool& pool() {
     // Two UHD float frames (2 x 132 MB) and a few smaller ones.
     static staging_pool instance(ResourcePoolLimits{8, std::uint64_t{300} << 20});
@@ -24,6 +28,7 @@ staging_pool& pool() {
 } // namespace
 
 std::shared_ptr<MemoryHolder> staging_buffer(const void* command_queue, std::size_t bytes) {
+    pool().bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
     return pool()
         .acquire({command_queue, bytes}, bytes,
                  [&] { return std::make_unique<opencl::MemoryHolder>(command_queue, nullptr, bytes, 1); })

@@ -1,6 +1,7 @@
 #include "ofx/plugin/Interaction.h"
 
 #include "framework/processor/FeatureState.h"
+#include "framework/processor/IdleMemory.h"
 #include "ofx/plugin/HelperPrograms.h"
 #include "ofx/plugin/PluginIdentity.h"
 #include "ofx/support/Log.h"
@@ -8,11 +9,16 @@
 #include "platform/User.h"
 #include "os/BundlePath.h"
 
+#include <atomic>
+#include <cstddef>
+
 namespace korvell::ofx {
 
 namespace {
 
 constexpr const char* precision_param = "precisionComputation";
+
+std::atomic<std::size_t> live_instances{0};
 
 /// A helper program's failure, for the user: the text is message id and message.
 void report_error(OFX::ImageEffect& effect, const std::string& text) {
@@ -25,6 +31,17 @@ void report_error(OFX::ImageEffect& effect, const std::string& text) {
 }
 
 } // namespace
+
+Interaction::live_instance::live_instance() { live_instances.fetch_add(1); }
+
+Interaction::live_instance::~live_instance() {
+    if (live_instances.fetch_sub(1) != 1) return;
+    try {
+        processor::release_idle_memory();
+    } catch (...) {
+        // The instance is gone either way; the memory stays for the next one.
+    }
+}
 
 Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user, std::string label,
                          FeatureWords words)

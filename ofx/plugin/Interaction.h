@@ -68,6 +68,17 @@ protected:
     virtual void open_profile_fetcher();
 
 private:
+    /// One count of the instances alive in the process; the last to go releases the device
+    /// memory the pools keep idle for frames, which nothing else would render now.
+    class live_instance {
+    public:
+        live_instance();
+        ~live_instance();
+        live_instance(const live_instance&) = delete;
+        live_instance& operator=(const live_instance&) = delete;
+    };
+
+    live_instance live_;
     mutable std::recursive_mutex mutex_;
     OFX::Clip* output_clip_ = nullptr;
     OFX::Clip* source_clip_ = nullptr;

@@ -55,7 +55,7 @@ void Plugin::render(const OFX::RenderArguments& args) {
             if (!is_renderable_window(args)) {
                 // Thumbnails are not worth the look, but a real picture of that size must not come
                 // back unwritten: the source goes through as it is.
-                pass_source_through(*source_clip(), *output, args);
+                pass_source_through(*this, *source_clip(), *output, args);
                 return;
             }
             const int width = args.renderWindow.x2 - args.renderWindow.x1;

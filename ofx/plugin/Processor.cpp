@@ -164,9 +164,7 @@ void Processor::processImagesOpenCL() {
         film.process_default();
         processed_ = true;
     } catch (const texture::memory_exception& e) {
-        OFX::Log::print("Processing [processImagesCUDA] error: TEXTURE MEMORY ERROR %s", e.what());
-        send_memory_warning(e.what());
-        throw std::bad_alloc();
+        fail_out_of_texture_memory(owner_, "processImagesCUDA", e.what());
     } catch (const std::exception& e) {
         // The frame passes through unprocessed; the host hears why.
         OFX::Log::print("Processing error: %s", e.what());
@@ -204,13 +202,12 @@ void Processor::process() {
         processImagesOpenCL();
         postProcess();
     } catch (const texture::memory_exception& e) {
-        OFX::Log::print("Processing [process] error: TEXTURE MEMORY ERROR %s", e.what());
-        send_memory_warning(e.what());
-        throw std::bad_alloc();
+        fail_out_of_texture_memory(owner_, "process", e.what());
     }
 }
 
-void pass_source_through(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args) {
+void pass_source_through(Interaction& owner, OFX::Clip& source_clip, OFX::Clip& output_clip,
+                         const OFX::RenderArguments& args) {
     const FrameImages images = fetch_images(source_clip, output_clip, args);
     const bool on_device = args.isEnabledOpenCLRender;
     std::shared_ptr<void> lease;
@@ -222,7 +219,11 @@ void pass_source_through(OFX::Clip& source_clip, OFX::Clip& output_clip, const O
             queue = lease.get();
         }
     }
-    copy_image_window(images.source, images.output, args.renderWindow, on_device, queue);
+    try {
+        copy_image_window(images.source, images.output, args.renderWindow, on_device, queue);
+    } catch (const texture::memory_exception& e) {
+        fail_out_of_texture_memory(owner, "pass_source_through", e.what());
+    }
 }
 
 bool take_memory_warning_turn(std::int64_t now) {
@@ -233,13 +234,16 @@ bool take_memory_warning_turn(std::int64_t now) {
     return false;
 }
 
-void Processor::send_memory_warning(const char* text) {
-    if (!take_memory_warning_turn(now_seconds())) return;
-    try {
-        owner_.sendMessage(OFX::Message::eMessageWarning, text, text);
-    } catch (...) {
-        // A host without messages still gets the failing status.
+void fail_out_of_texture_memory(Interaction& owner, const char* step, const char* text) {
+    OFX::Log::print("Processing [%s] error: TEXTURE MEMORY ERROR %s", step, text);
+    if (take_memory_warning_turn(now_seconds())) {
+        try {
+            owner.sendMessage(OFX::Message::eMessageWarning, text, text);
+        } catch (...) {
+            // A host without messages still gets the failing status.
+        }
     }
+    throw std::bad_alloc();
 }
 
 } // namespace korvell::ofx

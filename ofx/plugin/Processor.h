@@ -25,11 +25,18 @@ class Interaction;
 /// most once every six seconds across all instances, for the one caller that takes the turn.
 bool take_memory_warning_turn(std::int64_t now);
 
+/// A frame of `owner` ran out of texture memory at `step`: the OFX log says so, the host gets the
+/// text as a warning when take_memory_warning_turn allows, and std::bad_alloc is thrown, which the
+/// host hears as kOfxStatErrMemory.
+[[noreturn]] void fail_out_of_texture_memory(Interaction& owner, const char* step, const char* text);
+
 /// Copies the render window of the source into the output unchanged, for frames that are not
 /// worth the look (a host's thumbnails): the images are fetched and checked as for a processed
 /// frame, but no State, texture or kernel is used. Buffer objects are copied on the host's queue,
-/// or on one on their context when the host lends none. Throws as Processor::fetch does.
-void pass_source_through(OFX::Clip& source_clip, OFX::Clip& output_clip, const OFX::RenderArguments& args);
+/// or on one on their context when the host lends none. Throws as Processor::fetch does; a device
+/// out of memory fails as in Processor::process.
+void pass_source_through(Interaction& owner, OFX::Clip& source_clip, OFX::Clip& output_clip,
+                         const OFX::RenderArguments& args);
 
 /// The GPU road of one frame: it takes a command queue (the host's, one on the context of the
 /// host's OpenCL images when the host lends none, else one of the device cache's GPU devices in
@@ -68,8 +75,6 @@ public:
     bool output_written() const { return written_; }
 
 private:
-    void send_memory_warning(const char* text);
-
     Interaction& owner_;
     bool download_wait_ = false;
     State state_;

@@ -118,6 +118,42 @@ TEST_F(ResourcePoolTest, LoweringTheLimitsReleasesIdleResourcesAtOnce) {
     EXPECT_EQ(pool.stats().held_bytes, 0u);
 }
 
+TEST_F(ResourcePoolTest, TheLowestIdleBoundHoldsWhateverTheLimitsSay) {
+    pool_type pool({10, 1000});
+    for (int w = 1; w <= 3; ++w) take(pool, {0, w, 0}, 100);
+    EXPECT_EQ(pool.stats().idle_bytes, 300u);
+
+    pool.bound_idle_bytes(250);
+    EXPECT_EQ(pool.stats().idle_bytes, 200u);
+    EXPECT_EQ(alive, 2);
+    bool reused = true;
+    take(pool, {0, 1, 0}, 100, &reused);
+    EXPECT_FALSE(reused) << "the oldest went first";
+
+    struct row {
+        const char* name;
+        ResourcePoolLimits set; // limits set after a bound of 250 and a later bound of 500
+        std::uint64_t in_force;
+    };
+    for (const row& r : {row{"higher limits", {10, 1000}, 250}, row{"lower limits", {10, 150}, 150}}) {
+        SCOPED_TRACE(r.name);
+        pool.bound_idle_bytes(500);
+        pool.set_limits(r.set);
+        EXPECT_EQ(pool.limits().max_idle_bytes, r.in_force);
+        EXPECT_EQ(pool.limits().max_idle_count, 10u);
+        {
+            std::vector<std::shared_ptr<resource>> held;
+            for (int w = 1; w <= 4; ++w) held.push_back(take(pool, {0, w, 0}, 100));
+        }
+        EXPECT_LE(pool.stats().idle_bytes, r.in_force);
+        EXPECT_GT(pool.stats().idle_bytes + 100, r.in_force);
+    }
+    // One resource larger than the bound is released as it comes back.
+    const auto evictions = pool.stats().evictions;
+    take(pool, {0, 9, 0}, 200);
+    EXPECT_EQ(pool.stats().evictions, evictions + 1);
+}
+
 TEST_F(ResourcePoolTest, ARefusedResourceIsReleasedAndCounted) {
     pool_type pool({}, [](const resource& r) { return !r.refuse; });
     auto r = take(pool, {0, 1, 0}, 10);

@@ -1,10 +1,17 @@
 // Frames on a machine of several OpenCL devices, each with little memory: which device a frame
-// without a host queue runs on, and what a frame whose texture does not fit tells the host.
+// without a host queue runs on, what a frame whose texture does not fit (or whose command finds
+// no memory) tells the host, and that the last instance to go lets the memory kept idle go.
 //
 // PoCL reads its environment once, when the OpenCL platform is first used, so this program sets it
 // before main: three CPU devices, each capped at 1 GiB (256 MiB for one allocation).
-#include "gpu/textures/TexturePool.h"
+#include "framework/look/grain_texture_cache.h"
+#include "gpu/opencl/EnqueueCheck.h"
+#include "gpu/runtime/Command.h"
 #include "gpu/runtime/gpu_device_cache.h"
+#include "gpu/textures/BufferPool.h"
+#include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TexturePool.h"
+#include "gpu/transfer/StagingBuffers.h"
 #include "ofx/plugin/Interaction.h"
 #include "tests/ofx/plugin/LinkedPluginHost.h"
 #include "tests/ofx/plugin/PluginHost.h"
@@ -17,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,6 +208,124 @@ TEST(TextureMemory, FramesOverTheCapFailWithOneWarning) {
         EXPECT_LE(warnings, 2);
     }
     EXPECT_EQ(errors, 2);
+}
+
+/// A queue of the device cache's first device, given back when the lease goes.
+std::shared_ptr<void> cache_queue() {
+    auto& cache = gpu_device_cache_instance();
+    void* queue = cache.get_command_queue(turn_devices().front());
+    return std::shared_ptr<void>(queue, [](void* q) { gpu_device_cache_instance().release_command_queue(q); });
+}
+
+int count_messages(LinkedPluginHost& t, const std::string& type) {
+    int count = 0;
+    for (const auto& m : t.host().messages()) count += m.type == type ? 1 : 0;
+    return count;
+}
+
+TEST(TextureMemory, AFilmCommandThatFindsNoDeviceMemoryFailsTheFrameAsOutOfMemory) {
+    ASSERT_TRUE(device_environment);
+    const Frame source = position_frame(32, 24);
+    LinkedPluginHost t;
+    auto instance = t.instance(source);
+    ASSERT_NE(instance, nullptr);
+    const RenderResult look = instance->render({});
+    ASSERT_EQ(look.status, kOfxStatOK);
+    ASSERT_FALSE(same_pixels(look.output, source));
+
+    struct row {
+        const char* name;
+        cl_int status;
+        OfxStatus expected;
+        int warnings;        ///< texture-memory warnings sent
+        bool idle_released;  ///< the idle memory of every pool went
+        bool output_written; ///< the source went through unprocessed
+    };
+    // The memory row comes last: warnings go out at most every six seconds.
+    const row rows[] = {{"other failure", CL_INVALID_VALUE, kOfxStatOK, 0, false, true},
+                        {"device out of memory", CL_MEM_OBJECT_ALLOCATION_FAILURE, kOfxStatErrMemory, 1, true, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Idle memory of every pool that the frame itself never takes.
+        const auto queue = cache_queue();
+        TextureDesc big;
+        big.width = big.height = 1024;
+        const std::uint64_t big_bytes = 1024 * 1024 * 16;
+        TextureHolder::Make(queue.get(), big);
+        buffer_pool_instance().make(queue.get(), 4096);
+        staging_buffer(queue.get(), 4096);
+        ASSERT_GE(texture_pool_instance().stats().idle_bytes, big_bytes);
+
+        // The film's first command reports the status.
+        PluginHost::interaction(*instance).set_film_failure_for_testing(
+            [status = r.status] { opencl::inject_enqueue_status_for_testing(status); });
+        const int warnings = count_messages(t, "OfxMessageWarning");
+        const RenderResult result = instance->render({});
+        opencl::inject_enqueue_status_for_testing(CL_SUCCESS);
+        EXPECT_EQ(result.status, r.expected);
+        EXPECT_EQ(count_messages(t, "OfxMessageWarning") - warnings, r.warnings);
+        if (r.output_written) EXPECT_TRUE(same_pixels(result.output, source));
+        else EXPECT_FALSE(same_pixels(result.output, source));
+        // The frame's own small textures come back idle after the failure; the big one stays gone.
+        EXPECT_EQ(texture_pool_instance().stats().idle_bytes < big_bytes, r.idle_released);
+        EXPECT_EQ(buffer_pool_instance().stats().idle_count == 0, r.idle_released);
+        EXPECT_EQ(staging_buffer_stats().idle_count == 0, r.idle_released);
+    }
+}
+
+TEST(TextureMemory, AThumbnailCopyThatFindsNoDeviceMemoryFailsAsOutOfMemory) {
+    ASSERT_TRUE(device_environment);
+    const Frame source = position_frame(200, 180);
+    LinkedPluginHost t;
+    if (!t.host().opencl()) GTEST_SKIP() << "no OpenCL device";
+    auto instance = t.instance(source);
+    ASSERT_NE(instance, nullptr);
+    // A window of a thumbnail's size in device memory: the source is copied on the host's queue.
+    RenderRequest thumbnail;
+    thumbnail.memory = RenderRequest::Memory::opencl;
+    thumbnail.window = OfxRectI{0, 0, 200, 180};
+    opencl::inject_enqueue_status_for_testing(CL_OUT_OF_RESOURCES);
+    const RenderResult failed = instance->render(thumbnail);
+    opencl::inject_enqueue_status_for_testing(CL_SUCCESS);
+    EXPECT_EQ(failed.status, kOfxStatErrMemory);
+    EXPECT_EQ(count_messages(t, "OfxMessageWarning"), 1);
+
+    const RenderResult next = instance->render(thumbnail);
+    EXPECT_EQ(next.status, kOfxStatOK);
+    EXPECT_TRUE(same_pixels(next.output, source));
+}
+
+TEST(InstanceLifetime, TheLastInstanceToGoReleasesTheMemoryKeptIdle) {
+    ASSERT_TRUE(device_environment);
+    LinkedPluginHost t;
+    auto first = t.instance(position_frame(32, 24));
+    auto second = t.instance(position_frame(32, 24));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->render({}).status, kOfxStatOK);
+    ASSERT_EQ(second->render({}).status, kOfxStatOK);
+    {
+        // What this build's frames do not use: the blur planes and the grain kernels' textures.
+        const auto queue = cache_queue();
+        buffer_pool_instance().make(queue.get(), 4096);
+        staging_buffer(queue.get(), 4096);
+        TextureDesc grain_field;
+        grain_field.width = 64;
+        grain_field.height = 32;
+        grain_texture_cache_instance().acquire(Command(queue.get(), false), grain_field);
+    }
+    const auto kept = [] {
+        return std::vector<bool>{texture_pool_instance().stats().idle_count > 0,
+                                 buffer_pool_instance().stats().idle_count > 0,
+                                 staging_buffer_stats().idle_count > 0, grain_texture_cache_instance().size() > 0};
+    };
+    ASSERT_EQ(kept(), std::vector<bool>(4, true)) << "frames keep textures, planes, staging and grain fields";
+
+    first.reset();
+    EXPECT_EQ(kept(), std::vector<bool>(4, true)) << "the other instance renders on";
+    second.reset();
+    EXPECT_EQ(kept(), std::vector<bool>(4, false));
+    EXPECT_EQ(texture_pool_instance().stats().idle_bytes, 0u);
 }
 
 } // namespace
