@@ -22,9 +22,9 @@ class buffer_pool {
 public:
     using Limits = ResourcePoolLimits;
     static constexpr Limits default_limits{32, std::uint64_t{1} << 30};
-    /// At most a sixteenth of a device's global memory is kept idle: the planes are a quarter of
+    /// At most an eighth of a device's global memory is kept idle: the planes are a quarter of
     /// a frame's textures or less.
-    static constexpr std::uint64_t device_share = 16;
+    static constexpr std::uint64_t device_share = 8;
 
     /// A device-only buffer of `length` bytes with undefined contents, on the queue: an idle one
     /// when there is one. When the device is out of memory, the idle buffers are released and the

@@ -16,8 +16,9 @@ struct staging_key {
 
 using staging_pool = ResourcePool<staging_key, opencl::MemoryHolder>;
 
-/// At most a thirty-second of a device's global memory is kept idle.
-constexpr std::uint64_t device_share = 32;
+/// At most a sixteenth of a device's global memory is kept idle: on a card of 4 GiB still the
+/// two UHD float frames a frame stages.
+constexpr std::uint64_t device_share = 16;
 
 staging_pool& pool() {
     // Two UHD float frames (2 x 132 MB) and a few smaller ones.

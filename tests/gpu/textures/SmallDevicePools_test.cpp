@@ -55,11 +55,11 @@ TEST_F(SmallDevicePools, EachPoolKeepsAtMostItsShareIdleFrameAfterFrame) {
         {"textures, a quarter", device_memory / 4, 64 * mib,
          [q] { return std::shared_ptr<void>(TextureHolder::Make(q, test::desc_2d(4096, 1024))); },
          [] { return texture_pool_instance().stats(); }},
-        {"blur planes, a sixteenth", device_memory / 16, 16 * mib,
+        {"blur planes, an eighth", device_memory / 8, 16 * mib,
          [q] { return std::shared_ptr<void>(buffer_pool_instance().make(q, 16 * mib)); },
          [] { return buffer_pool_instance().stats(); }},
-        {"staging buffers, a thirty-second", device_memory / 32, 8 * mib,
-         [q] { return std::shared_ptr<void>(staging_buffer(q, 8 * mib)); }, [] { return staging_buffer_stats(); }},
+        {"staging buffers, a sixteenth", device_memory / 16, 16 * mib,
+         [q] { return std::shared_ptr<void>(staging_buffer(q, 16 * mib)); }, [] { return staging_buffer_stats(); }},
     };
     for (const pool_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST_F(SmallDevicePools, EachPoolKeepsAtMostItsShareIdleFrameAfterFrame) {
         }
     }
     EXPECT_EQ(texture_pool_instance().limits().max_idle_bytes, device_memory / 4);
-    EXPECT_EQ(buffer_pool_instance().limits().max_idle_bytes, device_memory / 16);
+    EXPECT_EQ(buffer_pool_instance().limits().max_idle_bytes, device_memory / 8);
 }
 
 } // namespace
