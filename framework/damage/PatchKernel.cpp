@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "framework/damage/PatchNxKernel.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureMemoryException.h"
 
 #include <stdexcept>
 
@@ -96,6 +97,9 @@ void PatchKernel::process() {
             }
             copy_boxes(copy_back, destination, scratch, step.get_boxes());
             first_slot += pass.patch_count;
+        } catch (const texture::memory_exception&) {
+            // A device out of memory fails the frame as such, not only this pass.
+            throw;
         } catch (const std::runtime_error& error) {
             if (full)
                 debug_log_error(true, "PatchKernel one_stage_kernel_name: %s, error: %s", pass.kernel_name.c_str(),

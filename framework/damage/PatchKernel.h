@@ -32,7 +32,8 @@ std::vector<PatchPass> patch_passes(std::uint64_t draw_count);
 /// boxes are copied back, so no pass reads an image it writes and the result equals drawing the
 /// passes one after the other over the whole frame. A type without bundle, size classes or
 /// patches copies the source. A failing pass is logged and skipped; a type whose passes all fail
-/// leaves the source in the destination.
+/// leaves the source in the destination. A pass that finds the device out of memory throws
+/// texture::memory_exception after putting back its boxes.
 // Kernel: "kernel_korvell_patch01_overlay" .. "kernel_korvell_patch06_overlay"
 // (framework/shaders/shared/FilmDamage.h)
 class PatchKernel : public PassKernel {

@@ -3,8 +3,10 @@
 #include "core/StringHash.h"
 #include "framework/damage/PatchRandom.h"
 #include "framework/damage/patch_repo.h"
+#include "gpu/opencl/EnqueueCheck.h"
 #include "gpu/textures/MemoryHolder.h"
 #include "gpu/textures/TextureHolder.h"
+#include "gpu/textures/TextureMemoryException.h"
 #include "gpu/textures/TextureStorage.h"
 #include "tests/framework/damage/DamageTestSupport.h"
 #include "tests/framework/support/KernelImages.h"
@@ -259,6 +261,21 @@ TEST_F(PatchKernelTest, TheRegionReachesEveryPass) {
         EXPECT_FLOAT_EQ(part[i].position[1], (whole[i].position[1] - 0.5f) / 0.25f);
         EXPECT_FLOAT_EQ(part[i].viewport_scale, whole[i].viewport_scale / 0.25f);
     }
+}
+
+TEST_F(PatchKernelTest, APassThatFindsNoDeviceMemoryFailsTheFrameAsOutOfMemory) {
+    // Skipping the pass would hand the host a frame without its damage and say nothing of why.
+    const auto source = test::upload(queue(), frame_);
+    const auto destination = test::filled_texture(queue(), width, height, 7.0f);
+    PatchKernel kernel(queue(), preset("dust", 13), built_in("dust"), {}, source, destination, false, "");
+    kernel.process();
+    ASSERT_TRUE(kernel.get_scratch()) << "the first frame drew";
+    const test::LogTail log;
+    kernel.set_patch_state(preset("dust", 13));
+    opencl::inject_enqueue_status_for_testing(CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    EXPECT_THROW(kernel.process(), texture::memory_exception);
+    opencl::inject_enqueue_status_for_testing(CL_SUCCESS);
+    EXPECT_FALSE(log.contains("PatchKernel one_stage_kernel_name")) << log.text();
 }
 
 TEST_F(PatchKernelTest, NeedsASourceAndADestination) {
