@@ -37,17 +37,21 @@ std::shared_ptr<MemoryHolder> buffer_pool::make(const void* command_queue, std::
     const cl_context context = opencl::poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
     if (!context) return create();
-    impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
+    const auto create_bounded = [&] {
+        // A device's buffers enter the pool only once made: its share is asked for then.
+        impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
+        return create();
+    };
 
     const buffer_key key{command_queue, context, length};
     std::pair<std::shared_ptr<opencl::MemoryHolder>, bool> got;
     try {
-        got = impl_->pool.acquire(key, length, create);
+        got = impl_->pool.acquire(key, length, create_bounded);
     } catch (const std::runtime_error&) {
         // Idle buffers may be what fills the device.
         if (impl_->pool.stats().idle_count == 0) throw;
         impl_->pool.clear();
-        got = impl_->pool.acquire(key, length, create);
+        got = impl_->pool.acquire(key, length, create_bounded);
     }
     return got.first;
 }

@@ -50,13 +50,16 @@ std::shared_ptr<TextureHolder> texture_pool::make(const void* command_queue, con
     const cl_context context = opencl::poolable_context(command_queue);
     // Not pooled: made (or refused) exactly as before.
     if (!context) return std::shared_ptr<TextureHolder>(create(from_memory));
-    impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
 
     const texture_key key{command_queue, context,   storage,           desc.width, desc.height, desc.depth,
                           desc.channels, desc.pixel_format, desc.type, desc.mem_flags};
     const std::uint64_t bytes =
         desc.width * desc.height * desc.depth * desc.channels * TextureDesc::bytes_per_component(desc.pixel_format);
-    const auto empty = [&] { return create(nullptr); };
+    const auto empty = [&] {
+        // A device's textures enter the pool only once made: its share is asked for then.
+        impl_->pool.bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
+        return create(nullptr);
+    };
 
     std::pair<std::shared_ptr<opencl::TextureObject>, bool> got;
     try {
