@@ -29,14 +29,12 @@ staging_pool& pool() {
 } // namespace
 
 std::shared_ptr<MemoryHolder> staging_buffer(const void* command_queue, std::size_t bytes) {
-    return pool()
-        .acquire({command_queue, bytes}, bytes,
-                 [&] {
-                     // A device's buffers enter the pool only once made: its share is asked for then.
-                     pool().bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
-                     return std::make_unique<opencl::MemoryHolder>(command_queue, nullptr, bytes, 1);
-                 })
-        .first;
+    const auto create = [&] {
+        // A device's buffers enter the pool only once made: its share is asked for then.
+        pool().bound_idle_bytes(opencl::device_memory_share(command_queue, device_share));
+        return std::make_unique<opencl::MemoryHolder>(command_queue, nullptr, bytes, 1);
+    };
+    return pool().acquire({command_queue, bytes}, bytes, create).first;
 }
 
 ResourcePoolStats staging_buffer_stats() { return pool().stats(); }
