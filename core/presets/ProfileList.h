@@ -18,7 +18,9 @@
 namespace korvell::states::detail {
 
 /// Checks a preset document before the archive reads it: well-formed JSON with an object at the
-/// root and a nesting shallow enough for the recursive reader. Code 400 with the reason otherwise.
+/// root, a nesting shallow enough for the recursive reader and no number beyond the range of a
+/// double (above its largest value, or rounding to zero without being zero). Code 400 with the
+/// reason otherwise.
 Error validate_preset_document(const std::string& text);
 
 /// Reads the whole stream; code 400 when it fails or the document is implausibly large.

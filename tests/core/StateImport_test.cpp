@@ -157,6 +157,13 @@ TEST(StateImport, ABadDocumentSaysWhereAndChangesNothing) {
         {"a missing member", replaced("\"saturation\": {", "\"saturation_gone\": {"), "print_options.saturation"},
         {"a number beyond the float range", replaced("\"exposure\": 0.0", "\"exposure\": 1e39"), "exposure"},
         {"an exponent after Inf", "{\"state\":{\"enabled\":Infe2}}", "not valid JSON"},
+        // RapidJSON's full-precision reader crashes on some numbers far below a double's range.
+        {"a version far below a double's range", "{\"state\":{\"cereal_class_version\":0.1000000000000000000001e-344}}",
+         "a number lies beyond the range of a double (at offset 33)"},
+        {"a setting far below a double's range", replaced("\"exposure\": 0.0", "\"exposure\": -0.1000000000000000000001e-344"),
+         "a number lies beyond the range of a double"},
+        {"a setting just above a double's range", replaced("\"exposure\": 0.0", "\"exposure\": 9329610640e299"),
+         "a number lies beyond the range of a double"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -166,6 +173,29 @@ TEST(StateImport, ABadDocumentSaysWhereAndChangesNothing) {
         EXPECT_EQ(error.value(), 604);
         EXPECT_NE(error.message().find(r.where), std::string::npos) << error.message();
         EXPECT_EQ(exported(state), before);
+    }
+}
+
+// Numbers beyond a double are refused before they are converted; every number a double holds
+// imports as before, at the edges of its range and with more digits than a double keeps.
+TEST(StateImport, NumbersADoubleHoldsImportAsBefore) {
+    const std::string good = exported(State{});
+    const std::string member = "\"exposure\": 0.0";
+    ASSERT_NE(good.find(member), std::string::npos);
+    struct row {
+        const char* number;
+        float exposure;
+    };
+    const row rows[] = {{"1e-320", 0.0f}, {"-4.9406564584124654e-324", -0.0f}, {"1e-30", 1e-30f},
+                        {"0.7500000000000000000001e0", 0.75f}, {"75000000000000000000000000e-26", 0.75f}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.number);
+        std::string text = good;
+        text.replace(text.find(member), member.size(), std::string("\"exposure\": ") + r.number);
+        State state;
+        const Error error = import_text(text, state);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(state.print_options.exposure, r.exposure);
     }
 }
 

@@ -444,7 +444,7 @@ TEST(ProfileList, HostileDocumentsFailCleanly) {
         {"NaN", with_exposure("NaN"), "exposure.impact.value: must be a finite number"},
         {"Infinity", with_exposure("-Infinity"), "exposure.impact.value: must be a finite number"},
         {"beyond float", with_exposure("1e39"), "exposure.impact.value: must be a finite number"},
-        {"beyond double", with_exposure("1e400"), "not valid JSON"},
+        {"beyond double", with_exposure("1e400"), "not valid JSON: Number too big to be stored in double"},
         // The parser reads Inf and then trips over the exponent.
         {"an exponent after Inf", "{\"film\": Infe2}", "not valid JSON"},
         {"an exponent after Inf in a preset", with_exposure("Infe2"), "not valid JSON"},
@@ -469,6 +469,58 @@ TEST(ProfileList, HostileDocumentsFailCleanly) {
         EXPECT_NE(error.message().find(r.says), std::string::npos) << error.message();
         EXPECT_TRUE(list.id_index.empty());
     }
+}
+
+// RapidJSON's full-precision reader turns numbers beyond a double that its own range check lets
+// through into garbage, and crashes on some (it reads its table of powers of ten out of bounds).
+TEST(ProfileList, NumbersBeyondADoubleAreRefusedBeforeAnyReaderConvertsThem) {
+    const std::string preset = breath_list(breath_item("a", 20, true));
+    const auto with_member = [&](const std::string& number) { return "{\"x\": " + number + ", " + preset.substr(1); };
+    const auto with_exposure = [&](const std::string& number) {
+        std::string text = preset;
+        const auto at = text.find(R"("value": 20,)");
+        EXPECT_NE(at, std::string::npos);
+        return text.replace(at + 9, 2, number);
+    };
+    const std::string tiny = "0.1000000000000000000001e-344";
+    const char* const beyond = "Preset document is not valid JSON: a number lies beyond the range of a double (at offset ";
+    struct row { const char* name; std::string text; std::string says; };
+    const row rows[] = {
+        {"the 34-byte file", "{\"x\":" + tiny + "}", std::string(beyond) + "5)"},
+        {"a larger exponent", "{\"x\":0.1000000000000000000001e-400000}", beyond},
+        {"more digits", "{\"x\":0." + std::string(200, '1') + "e-344}", beyond},
+        {"negative, inside an array", "{\"x\":[1, 2.5, -" + tiny + "]}", std::string(beyond) + "14)"},
+        {"as a preset value", with_exposure(tiny), beyond},
+        {"rounds to zero just below the smallest double", with_member("2.4e-324"), beyond},
+        {"301 digits and e300", with_member("1" + std::string(300, '0') + "e300"), beyond},
+        {"just above the largest double", with_member("1.7976931348623159e308"), beyond},
+        {"ten digits and e299", with_member("9329610640e299"), beyond},
+        // RapidJSON's own errors stand where it finds them first.
+        {"1e400", "{\"x\":1e400}", "not valid JSON: Number too big to be stored in double. (at offset 5)"},
+        {"a syntax error before the number", "{\"x\":[1,,2], \"y\":" + tiny + "}", "not valid JSON: Invalid value. (at offset 8)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FilmBreathProfileList list;
+        const Error error = load_text(list, r.text);
+        EXPECT_EQ(error.value(), 400);
+        EXPECT_NE(error.message().find(r.says), std::string::npos) << error.message();
+        EXPECT_TRUE(list.id_index.empty());
+    }
+
+    // Everything a double holds reads as before, at the edges of its range too.
+    for (const char* number : {"1e-320", "5e-324", "2.5e-324", "-4.9406564584124654e-324", "1e308",
+                               "1.7976931348623157e308", "-1.7976931348623157e308", "0e-400", "-0.0e-99999",
+                               "0.1000000000000000000001e-300", "123456789012345678901234567890e-20", "NaN"}) {
+        SCOPED_TRACE(number);
+        FilmBreathProfileList list;
+        const Error error = load_text(list, with_member(number));
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_EQ(list.get_by_id("a")->profile.exposure.impact.value, 20.0f);
+    }
+    FilmBreathProfileList list;
+    ASSERT_FALSE(load_text(list, with_exposure("0.2500000000000000000001e2")));
+    EXPECT_EQ(list.get_by_id("a")->profile.exposure.impact.value, 25.0f);
 }
 
 TEST(ProfileList, RunawayFileIsNotReadIntoMemory) {
