@@ -18,8 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace korvell::opencl {
@@ -172,41 +176,120 @@ std::vector<unsigned char> program_binary(cl_program program) {
     return std::move(binaries[0]);
 }
 
-// Cache files end with a trailer of their own: the magic below and the FNV-1a hash of the
-// binary (little-endian). Runtimes do not reliably reject a truncated binary (PoCL aborts the
-// process on one), so a file whose trailer does not match is never handed to the runtime.
-constexpr char trailer_magic[8] = {'K', 'R', 'V', 'L', 'B', 'I', 'N', '1'};
-constexpr std::size_t trailer_size = sizeof(trailer_magic) + sizeof(std::uint64_t);
+/// A string the runtime reports about a device or platform; nothing when it reports none.
+template <typename Object, typename Info>
+std::optional<std::string> info_string(cl_int (*query)(Object, Info, std::size_t, void*, std::size_t*), Object object,
+                                       std::type_identity_t<Info> what) {
+    // Runtime strings are short; a size beyond this is a broken runtime, not a version.
+    constexpr std::size_t max_length = 64 * 1024;
+    std::size_t length = 0;
+    if (query(object, what, 0, nullptr, &length) != CL_SUCCESS || length > max_length) return std::nullopt;
+    std::string text(length, '\0');
+    if (length > 0 && query(object, what, length, text.data(), nullptr) != CL_SUCCESS) return std::nullopt;
+    text.resize(strnlen(text.data(), text.size()));
+    return text;
+}
 
-std::uint64_t binary_hash(const unsigned char* bytes, std::size_t length) {
+std::string& driver_version_for_testing() {
+    static std::string version; // guarded by program_mutex()
+    return version;
+}
+
+/// What shaped a program binary besides its source: platform name and version, device name and
+/// version, driver version and the build options, each followed by a zero byte (which none of them
+/// can hold). Empty when the runtime does not tell what it is: such a program is built and not
+/// cached.
+std::string runtime_record(cl_device_id device, const std::string& options) {
+    cl_platform_id platform = nullptr;
+    if (clGetDeviceInfo(device, CL_DEVICE_PLATFORM, sizeof(platform), &platform, nullptr) != CL_SUCCESS) return {};
+    const std::optional<std::string> fields[] = {
+        info_string(clGetPlatformInfo, platform, CL_PLATFORM_NAME),
+        info_string(clGetPlatformInfo, platform, CL_PLATFORM_VERSION),
+        info_string(clGetDeviceInfo, device, CL_DEVICE_NAME),
+        info_string(clGetDeviceInfo, device, CL_DEVICE_VERSION),
+        driver_version_for_testing().empty() ? info_string(clGetDeviceInfo, device, CL_DRIVER_VERSION)
+                                             : driver_version_for_testing(),
+        options,
+    };
+    std::string record;
+    for (const auto& field : fields) {
+        if (!field) return {};
+        record += *field;
+        record += '\0';
+    }
+    return record;
+}
+
+// Cache files end with a record and a trailer of their own: the binary, the runtime record of
+// whoever built it, the record's length (32 bits), the magic below and the FNV-1a hash of all
+// before the magic (little-endian). Runtimes do not reliably reject a truncated binary (PoCL
+// aborts the process on one), nor one from an older compiler (drivers have rendered garbage and
+// crashed on those), so only an intact file of the current runtime reaches the runtime.
+constexpr char trailer_magic[8] = {'K', 'R', 'V', 'L', 'B', 'I', 'N', '2'};
+constexpr std::size_t trailer_size = 4 + sizeof(trailer_magic) + sizeof(std::uint64_t);
+
+std::uint64_t bytes_hash(const unsigned char* bytes, std::size_t length) {
     return string_hash(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
-void append_trailer(std::vector<unsigned char>& binary) {
-    const std::uint64_t hash = binary_hash(binary.data(), binary.size());
+void append_little_endian(std::vector<unsigned char>& bytes, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+std::uint64_t read_little_endian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+    return value;
+}
+
+/// The cache file of `binary` built by the runtime of `record`.
+std::vector<unsigned char> cache_entry(std::vector<unsigned char> binary, const std::string& record) {
+    binary.insert(binary.end(), record.begin(), record.end());
+    append_little_endian(binary, record.size(), 4);
+    const std::uint64_t hash = bytes_hash(binary.data(), binary.size());
     binary.insert(binary.end(), trailer_magic, trailer_magic + sizeof(trailer_magic));
-    for (int i = 0; i < 8; ++i) binary.push_back(static_cast<unsigned char>(hash >> (8 * i)));
+    append_little_endian(binary, hash, 8);
+    return binary;
 }
 
-/// The length of the binary before a matching trailer; 0 when the file is empty, cut short or
-/// altered.
-std::size_t verified_length(const std::vector<unsigned char>& file) {
-    if (file.size() <= trailer_size) return 0;
-    const std::size_t length = file.size() - trailer_size;
-    if (std::memcmp(file.data() + length, trailer_magic, sizeof(trailer_magic)) != 0) return 0;
-    std::uint64_t stored = 0;
-    for (int i = 0; i < 8; ++i) stored |= std::uint64_t{file[length + sizeof(trailer_magic) + i]} << (8 * i);
-    return stored == binary_hash(file.data(), length) ? length : 0;
+/// A cache file taken apart; an empty binary when the file is empty, cut short or altered.
+struct cache_entry_parts {
+    std::span<const unsigned char> binary;
+    std::string_view record;
+};
+
+cache_entry_parts verified_parts(const std::vector<unsigned char>& file) {
+    if (file.size() <= trailer_size) return {};
+    const std::size_t hashed = file.size() - sizeof(trailer_magic) - sizeof(std::uint64_t);
+    if (std::memcmp(file.data() + hashed, trailer_magic, sizeof(trailer_magic)) != 0 ||
+        read_little_endian(file.data() + hashed + sizeof(trailer_magic), 8) != bytes_hash(file.data(), hashed))
+        return {};
+    const std::uint64_t record_length = read_little_endian(file.data() + hashed - 4, 4);
+    const std::size_t before_length = hashed - 4;
+    if (record_length >= before_length) return {};
+    const std::size_t binary_length = before_length - static_cast<std::size_t>(record_length);
+    return {{file.data(), binary_length},
+            {reinterpret_cast<const char*>(file.data()) + binary_length, static_cast<std::size_t>(record_length)}};
 }
 
-/// The cached program, or an empty handle when the file is missing or the runtime rejects it;
-/// a damaged or rejected file is deleted so that the next build replaces it.
-program_handle load_cached(cl_context context, cl_device_id device, const std::string& path,
+/// The cached program, or an empty handle when the file is missing, was made by another runtime
+/// or with other options (left for the build to replace in place), or the runtime rejects it; a
+/// damaged or rejected file is deleted so that the next build replaces it.
+program_handle load_cached(cl_context context, cl_device_id device, const std::string& path, const std::string& record,
                            const std::string& options) {
     std::vector<unsigned char> bytes;
     if (!read_file(path, bytes)) return {};
-    if (const std::size_t length = verified_length(bytes); length > 0) {
-        const unsigned char* binary = bytes.data();
+    const cache_entry_parts entry = verified_parts(bytes);
+    if (entry.binary.empty()) {
+        debug_log_error(true, "load_or_build_program: cached program %s is damaged, building from source",
+                        path.c_str());
+    } else if (entry.record != record) {
+        debug_log_error(true, "load_or_build_program: cached program %s was built by another OpenCL runtime or "
+                              "with other options, building from source", path.c_str());
+        return {};
+    } else {
+        const unsigned char* binary = entry.binary.data();
+        const std::size_t length = entry.binary.size();
         cl_int binary_status = CL_SUCCESS;
         cl_int status = CL_SUCCESS;
         program_handle program(
@@ -217,9 +300,6 @@ program_handle load_cached(cl_context context, cl_device_id device, const std::s
         }
         debug_log_error(true, "load_or_build_program: cached program %s rejected (%d), building from source",
                         path.c_str(), status != CL_SUCCESS ? status : binary_status);
-    } else {
-        debug_log_error(true, "load_or_build_program: cached program %s is damaged, building from source",
-                        path.c_str());
     }
     ::unlink(path.c_str());
     return {};
@@ -241,6 +321,11 @@ std::string program_build_log(cl_program program, cl_device_id device) {
 std::mutex& program_mutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+void set_driver_version_for_testing(const std::string& version) {
+    const std::lock_guard lock(program_mutex());
+    driver_version_for_testing() = version;
 }
 
 std::string program_cache_file_name(std::uint64_t source_key, const std::string& device_name) {
@@ -277,9 +362,13 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
         debug_log_error(true, "load_or_build_program: cache folder %s is missing or not private, not used",
                         cache_dir.c_str());
     const std::string path = use_cache ? cache_dir + "/" + program_cache_file_name(source_key, device_name(device)) : "";
+    const std::string record = use_cache ? runtime_record(device, build_options) : "";
+    if (use_cache && record.empty())
+        debug_log_error(true, "load_or_build_program: the OpenCL runtime does not tell its versions, %s is not used",
+                        path.c_str());
 
-    if (use_cache) {
-        if (program_handle cached = load_cached(context, device, path, build_options))
+    if (!record.empty()) {
+        if (program_handle cached = load_cached(context, device, path, record, build_options))
             return {std::move(cached), true};
     }
 
@@ -290,9 +379,9 @@ built_program load_or_build_program(cl_context context, cl_device_id device, con
     if (status != CL_SUCCESS || !program) throw std::runtime_error("Unable to create OpenCL program from exampleKernel.cl");
     build(program.get(), device, build_options, library_path, kernel_name);
 
-    if (use_cache) {
+    if (!record.empty()) {
         auto binary = program_binary(program.get());
-        if (!binary.empty()) append_trailer(binary);
+        if (!binary.empty()) binary = cache_entry(std::move(binary), record);
         if (!may_write_over(path))
             debug_log_error(true, "load_or_build_program: %s is not a regular file, the program is not cached",
                             path.c_str());

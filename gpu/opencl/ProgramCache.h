@@ -45,6 +45,10 @@ std::string program_build_log(cl_program program, cl_device_id device);
 /// Taken around program creation and build, always inside kernel_map_mutex().
 std::mutex& program_mutex();
 
+/// Test hook: the cache sees `version` as the driver version (CL_DRIVER_VERSION) of every device,
+/// as after a driver update; empty gives back the runtime's own.
+void set_driver_version_for_testing(const std::string& version);
+
 /// The program of the function's context, device and source, loaded from the disk cache or built
 /// on first use and kept for the life of the process. Call with kernel_map_mutex() held.
 /// Throws std::runtime_error.
@@ -64,7 +68,9 @@ struct built_program {
 
 /// Loads the cached binary of `source` for the device from `cache_dir` and builds it; when there
 /// is none, or the runtime rejects it (the file is then deleted), builds the source and stores
-/// its binary (written to a temporary name and renamed). An empty `cache_dir`, or a folder that
+/// its binary (written to a temporary name and renamed). An entry records the platform name and
+/// version, the device name and version, the driver version and the build options it was built
+/// with; an entry made under anything else is no entry, and the build replaces it in place. An empty `cache_dir`, or a folder that
 /// is missing, not a folder, not the user's own or writable by everyone, disables the disk cache.
 /// `source_key` names the cache file and must tell apart everything that changes the binary
 /// (program_key). Takes program_mutex(). Throws std::runtime_error when the source cannot be built.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,12 +47,45 @@ void write_bytes(const std::string& path, const std::vector<char>& bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-/// A file as the cache writes it: the binary, "KRVLBIN1" and the binary's FNV-1a hash.
-std::vector<char> with_trailer(std::vector<char> binary) {
+/// A file as an earlier cache wrote it: the binary, "KRVLBIN1" and the binary's FNV-1a hash.
+std::vector<char> with_old_trailer(std::vector<char> binary) {
     const std::uint64_t hash = string_hash(std::string_view(binary.data(), binary.size()));
     for (const char c : std::string("KRVLBIN1")) binary.push_back(c);
     for (int i = 0; i < 8; ++i) binary.push_back(static_cast<char>(hash >> (8 * i)));
     return binary;
+}
+
+/// The runtime record of a cache file: it sits before its 32-bit length, "KRVLBIN2" and the hash.
+std::string record_of(const std::vector<char>& entry) {
+    constexpr std::size_t tail = 4 + 8 + 8;
+    if (entry.size() < tail) return {};
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= std::uint32_t{static_cast<unsigned char>(entry[entry.size() - tail + static_cast<std::size_t>(i)])} << (8 * i);
+    if (length > entry.size() - tail) return {};
+    return std::string(entry.end() - static_cast<std::ptrdiff_t>(tail + length), entry.end() - static_cast<std::ptrdiff_t>(tail));
+}
+
+/// A cache file as the cache writes it, of `binary` and `record`: both, the record's length
+/// (32 bits, little-endian), "KRVLBIN2" and the FNV-1a hash of all before it.
+std::vector<char> cache_entry(std::vector<char> binary, const std::string& record) {
+    binary.insert(binary.end(), record.begin(), record.end());
+    for (int i = 0; i < 4; ++i) binary.push_back(static_cast<char>(record.size() >> (8 * i)));
+    const std::uint64_t hash = string_hash(std::string_view(binary.data(), binary.size()));
+    for (const char c : std::string("KRVLBIN2")) binary.push_back(c);
+    for (int i = 0; i < 8; ++i) binary.push_back(static_cast<char>(hash >> (8 * i)));
+    return binary;
+}
+
+/// A string the runtime reports about the device.
+std::string device_info(cl_device_id device, cl_device_info what) {
+    char text[4096] = {};
+    EXPECT_EQ(clGetDeviceInfo(device, what, sizeof(text) - 1, text, nullptr), CL_SUCCESS);
+    return text;
+}
+
+bool holds(const std::vector<char>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
 std::vector<std::string> folder_entries(const std::string& folder) {
@@ -188,7 +222,15 @@ TEST_F(ProgramCacheTest, BrokenCacheFileIsReplacedOnce) {
              bytes[bytes.size() / 3] ^= 0x01;
              return bytes;
          }()},
-        {"intact file the runtime rejects", with_trailer(std::vector<char>(4096, '\x5a'))},
+        {"intact file the runtime rejects", cache_entry(std::vector<char>(4096, '\x5a'), record_of(good))},
+        {"the earlier form, without a runtime record", with_old_trailer(std::vector<char>(4096, '\x5a'))},
+        {"a record longer than the file", [&] {
+             auto bytes = cache_entry({'x'}, record_of(good));
+             std::fill(bytes.end() - 20, bytes.end() - 16, '\xff');
+             const std::uint64_t hash = string_hash(std::string_view(bytes.data(), bytes.size() - 16));
+             for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + static_cast<std::size_t>(i)] = static_cast<char>(hash >> (8 * i));
+             return bytes;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +245,62 @@ TEST_F(ProgramCacheTest, BrokenCacheFileIsReplacedOnce) {
         EXPECT_NE(replaced, c.bytes);
         EXPECT_TRUE(load(cache_.str()).from_cache) << "the replaced file is used again";
     }
+}
+
+// After a driver update the old compiler's binary would go to the new one, which may render
+// garbage or crash instead of refusing it: an entry counts only for the runtime and options that
+// made it, and the build replaces it under the same name.
+TEST_F(ProgramCacheTest, AnEntryOfAnotherRuntimeOrOtherOptionsIsRebuiltInPlace) {
+    const std::string tiny = "kernel void tiny(global int* out) { out[0] = 2; }";
+    constexpr std::uint64_t tiny_key = 9;
+    const std::string path = cache_.str() + "/" + program_cache_file_name(tiny_key, device_name(device_));
+    const auto load_tiny = [&](const std::string& options = kernel_build_options) {
+        return load_or_build_program(context_.get(), device_, tiny, tiny_key, cache_.str(), "", "tiny", options);
+    };
+    struct restore_driver_version {
+        ~restore_driver_version() { set_driver_version_for_testing(""); }
+    } restore;
+    const std::string driver = device_info(device_, CL_DRIVER_VERSION);
+    ASSERT_FALSE(driver.empty());
+
+    const std::string earlier_driver = "0.1-before-the-update";
+    set_driver_version_for_testing(earlier_driver);
+    ASSERT_FALSE(load_tiny().from_cache);
+    const auto earlier = read_bytes(path);
+    EXPECT_TRUE(holds(earlier, earlier_driver));
+    EXPECT_TRUE(load_tiny().from_cache) << "the same runtime takes its own entry";
+
+    set_driver_version_for_testing("");
+    const built_program updated = load_tiny();
+    EXPECT_FALSE(updated.from_cache);
+    cl_int status = CL_SUCCESS;
+    EXPECT_TRUE(kernel_handle(clCreateKernel(updated.program.get(), "tiny", &status)));
+    EXPECT_EQ(status, CL_SUCCESS);
+    const auto current = read_bytes(path);
+    EXPECT_FALSE(holds(current, earlier_driver));
+    // The record: platform name and version, device name and version, driver version and options.
+    cl_platform_id platform = nullptr;
+    ASSERT_EQ(clGetDeviceInfo(device_, CL_DEVICE_PLATFORM, sizeof(platform), &platform, nullptr), CL_SUCCESS);
+    char platform_name[4096] = {}, platform_version[4096] = {};
+    ASSERT_EQ(clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof(platform_name) - 1, platform_name, nullptr), CL_SUCCESS);
+    ASSERT_EQ(clGetPlatformInfo(platform, CL_PLATFORM_VERSION, sizeof(platform_version) - 1, platform_version, nullptr),
+              CL_SUCCESS);
+    const std::string fields[] = {platform_name, platform_version, device_name(device_),
+                                  device_info(device_, CL_DEVICE_VERSION), driver, kernel_build_options};
+    std::string record;
+    for (const auto& field : fields) record += field + '\0';
+    EXPECT_EQ(record_of(current), record);
+    EXPECT_EQ(folder_entries(cache_.str()), std::vector<std::string>{fs::path(path).filename().string()});
+
+    EXPECT_TRUE(load_tiny().from_cache) << "the current runtime's entry is used again";
+    EXPECT_EQ(read_bytes(path), current);
+
+    // Other build options make another binary of the same source.
+    const std::string other_options = std::string(kernel_build_options) + " -DKORVELL_OTHER=1";
+    EXPECT_FALSE(load_tiny(other_options).from_cache);
+    EXPECT_TRUE(holds(read_bytes(path), "KORVELL_OTHER"));
+    EXPECT_TRUE(load_tiny(other_options).from_cache);
+    EXPECT_FALSE(load_tiny().from_cache);
 }
 
 // Someone may leave a FIFO, a link to one, or a folder where a cache file belongs. Opening a FIFO
