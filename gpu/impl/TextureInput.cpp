@@ -52,6 +52,60 @@ bool compression_taken(std::uint32_t compression) {
 
 std::size_t round_up_16(std::size_t side) { return (side + 15) / 16 * 16; }
 
+/// The most bytes a compression can make of one byte of a tile or strip: PackBits makes 128 of
+/// two, a Deflate length and distance code of two bits 258 (1032 a byte), and libtiff's LZW
+/// decoder a string of at most 5119 bytes of a code of at least nine bits.
+std::uint64_t max_expansion(std::uint32_t compression) {
+    switch (compression) {
+    case 32773: return 64;
+    case 8:
+    case 32946: return 1032;
+    case 5: return 5120;
+    default: return 1;
+    }
+}
+
+const char* block_kind(const picture_header& header) { return header.tiled ? "tile" : "strip"; }
+
+/// The refusal of a TIFF whose samples, directory or blocks the decoder would spend far more on
+/// than the file's size, or whose damaged blocks it would skip and load as black.
+Error check_tiff_layout(const picture_header& header, std::size_t file_bytes) {
+    const auto bits = header.bits_per_sample;
+    if (bits != 8 && bits != 16 && bits != 32)
+        return {ErrorCode::failed, format_error_message("TIFF samples of %u bits are not supported: only 8, 16 and 32 "
+                                                        "bits are decoded", bits)};
+    // CIELab, YCbCr, CMYK and the rest go through libtiff's colour tables, rebuilt for every tile.
+    if (header.photometric && *header.photometric > 3)
+        return {ErrorCode::failed, format_error_message("TIFF photometric interpretation %u is not supported: only "
+                                                        "MinIsWhite, MinIsBlack, RGB and Palette are decoded",
+                                                        *header.photometric)};
+    if (header.tiled && (header.block_width % 16 != 0 || header.block_height % 16 != 0))
+        return {ErrorCode::failed, format_error_message("TIFF tiles of %zu x %zu are not multiples of 16 a side",
+                                                        header.block_width, header.block_height)};
+    if (header.directory_value_bytes > file_bytes)
+        return {ErrorCode::failed, format_error_message("TIFF directory values take %llu bytes, more than the %zu "
+                                                        "bytes of the file",
+                                                        static_cast<unsigned long long>(header.directory_value_bytes),
+                                                        file_bytes)};
+    if (header.located_blocks < header.blocks)
+        return {ErrorCode::failed, format_error_message("TIFF offsets and byte counts locate %llu of its %llu %ss",
+                                                        static_cast<unsigned long long>(header.located_blocks),
+                                                        static_cast<unsigned long long>(header.blocks),
+                                                        block_kind(header))};
+    if (header.block_past_end)
+        return {ErrorCode::failed, format_error_message("TIFF %s %llu runs past the end of the file", block_kind(header),
+                                                        static_cast<unsigned long long>(*header.block_past_end))};
+    if (const auto& block = header.densest_block;
+        block && block->decoded_bytes > static_cast<unsigned __int128>(block->bytes) * max_expansion(header.compression))
+        return {ErrorCode::failed,
+                format_error_message("TIFF %s %llu of %llu bytes cannot hold the %llu bytes of its pixels under "
+                                     "compression %u",
+                                     block_kind(header), static_cast<unsigned long long>(block->index),
+                                     static_cast<unsigned long long>(block->bytes),
+                                     static_cast<unsigned long long>(block->decoded_bytes), header.compression)};
+    return {};
+}
+
 /// Whether a TIFF's tiles or strips stay near what its picture needs. Tiles are bounded side by
 /// side, not by area: OpenCV decodes ceil(width / tile width) x ceil(height / tile length) of them,
 /// so a long thin tile of a modest area would be decoded many times over.
@@ -152,8 +206,12 @@ Error TextureInput::decode_picture(const std::vector<std::uint8_t>& image, cv::M
     if (Error error = check_decoding_work(*header)) return error;
     if (rules)
         if (Error error = check_size(header->width, header->height, 1, *rules)) return error;
+    if (header->format == picture_format::tiff)
+        if (Error error = check_tiff_layout(*header, image.size())) return error;
     try {
-        picture = cv::imdecode(image, cv::IMREAD_UNCHANGED);
+        // The decode applies no orientation, so eXIf chunks are of no use to it.
+        picture = header->exif_chunks.empty() ? cv::imdecode(image, cv::IMREAD_UNCHANGED)
+                                              : cv::imdecode(without_ranges(image, header->exif_chunks), cv::IMREAD_UNCHANGED);
     } catch (const std::exception& error) {
         return {ErrorCode::failed, error.what()};
     }

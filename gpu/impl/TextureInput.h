@@ -36,8 +36,11 @@ public:
     /// decoded: against `max_picture_side`, `max_picture_pixels` and `max_converted_bytes`
     /// always, and with `rules`, against the layout check and the device's image limits. So is
     /// what other fields make the decoder allocate: TIFF tiles and strips against the picture and
-    /// `max_loose_block_side`, TIFF compressions against the ones taken, PNG chunks against the
-    /// end of the bytes and compressed PNG metadata against `max_png_metadata_bytes`.
+    /// `max_loose_block_side`, TIFF compressions, depths and colour spaces against the ones taken,
+    /// tile sides against the tile unit of 16, the directory's values and each tile or strip
+    /// against the file's bytes, PNG chunks against the end of the bytes and compressed PNG
+    /// metadata against `max_png_metadata_bytes`. A PNG's eXIf chunks are left out of the bytes
+    /// decoded.
     Error decode_picture(const std::vector<std::uint8_t>& image, cv::Mat& picture,
                          const texture_layout_rules* rules = nullptr) const;
     /// Converts a decoded picture in place; 300 and 400 errors as documented on the front.

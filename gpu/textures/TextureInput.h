@@ -23,8 +23,13 @@ struct texture_layout_rules;
 /// device's image limits or refused by `check_layout`, found from the header before decoding.
 /// So are pictures whose decoding would far outgrow their size: TIFF tiles beyond both 1024 x
 /// 1024 and the picture (its sides rounded up to 16), TIFF strips beyond both, TIFF compressions
-/// other than none, LZW, Deflate and PackBits, PNG chunks that run past the end of the bytes and
-/// compressed PNG text and colour profiles that inflate beyond 16 MiB.
+/// other than none, LZW, Deflate and PackBits, TIFF samples of other than 8, 16 or 32 bits,
+/// photometric interpretations other than MinIsWhite, MinIsBlack, RGB and Palette, tiles whose
+/// sides are not multiples of 16, directories whose values declare more bytes than the file
+/// holds, tiles or strips that are not all located, run past the end of the file or hold fewer
+/// bytes than their compression can expand to their pixels, PNG chunks that run past the end of
+/// the bytes and compressed PNG text and colour profiles that inflate beyond 16 MiB. PNG eXIf
+/// chunks are not decoded: no orientation is applied.
 ///
 /// Used by one thread at a time.
 class TextureInput : public TextureIO {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
@@ -60,7 +61,7 @@ inline picture_bytes png_claiming(std::uint32_t width, std::uint32_t height, std
 }
 
 /// Appends `value` as `count` bytes in TIFF byte order.
-inline void put_tiff_number(picture_bytes& bytes, bool little_endian, std::uint32_t value, int count) {
+inline void put_tiff_number(picture_bytes& bytes, bool little_endian, std::uint64_t value, int count) {
     for (int i = 0; i < count; ++i) {
         const int shift = little_endian ? 8 * i : 8 * (count - 1 - i);
         bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -93,6 +94,15 @@ inline picture_bytes tiff_directory(bool little_endian, const std::vector<std::a
     return bytes;
 }
 
+/// A field tiff_picture adds to the ones a picture needs: a colour profile, XMP, a tag of no
+/// meaning.
+struct tiff_extra_field {
+    std::uint32_t tag = 0, type = 1, count = 0;
+    /// The values' bytes, stored before the directory; empty: the field points at the bytes of the
+    /// extra field before it.
+    picture_bytes bytes;
+};
+
 /// How tiff_picture stores a picture.
 struct tiff_layout {
     bool little_endian = true;
@@ -102,33 +112,41 @@ struct tiff_layout {
     std::uint32_t rows_per_strip = 0;
     /// The Compression field. The samples are stored uncompressed whatever it says.
     std::uint32_t compression = 1;
+    /// The PhotometricInterpretation field; nothing states MinIsBlack or RGB by the channels.
+    std::optional<std::uint32_t> photometric = {};
+    /// What every tile's or strip's byte count states instead of the truth.
+    std::optional<std::uint32_t> stated_block_bytes = {};
+    std::vector<tiff_extra_field> extra_fields = {};
 };
 
-/// A TIFF of `picture` (8- or 16-bit samples, 1, 3 or 4 channels, blue first as OpenCV holds
-/// them) stored as `layout` says, tiles padded with zeros. A strip of RowsPerStrip beyond the
-/// height holds the picture's rows. A tile or strip of more than 1 MiB holds only 16 zero bytes:
-/// such a picture is fit to be refused, not decoded.
+/// A TIFF of `picture` (8- or 16-bit unsigned, 32- or 64-bit float samples, 1, 3 or 4 channels,
+/// blue first as OpenCV holds them) stored as `layout` says, tiles padded with zeros. A strip of
+/// RowsPerStrip beyond the height holds the picture's rows. A tile or strip of more than 1 MiB
+/// holds only 16 zero bytes: such a picture is fit to be refused, not decoded.
 inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& layout) {
     const auto width = static_cast<std::uint32_t>(picture.cols), height = static_cast<std::uint32_t>(picture.rows);
     const auto channels = static_cast<std::uint32_t>(picture.channels());
     const auto sample_bytes = static_cast<std::uint32_t>(picture.elemSize1());
+    const bool floats = picture.depth() == CV_32F || picture.depth() == CV_64F;
     const bool tiled = layout.tile_width != 0;
     const std::uint32_t strip_rows = layout.rows_per_strip == 0 ? height : std::min(layout.rows_per_strip, height);
     const std::uint32_t block_width = tiled ? layout.tile_width : width;
     const std::uint32_t block_height = tiled ? layout.tile_length : strip_rows;
     const std::uint32_t across = (width + block_width - 1) / block_width;
     const std::uint32_t down = (height + block_height - 1) / block_height;
-    const auto sample = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) -> std::uint32_t {
+    // A sample's bits, of any depth.
+    const auto sample = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) -> std::uint64_t {
         if (x >= width || y >= height) return 0;
         // TIFF holds red first.
         const std::uint32_t source = (channels >= 3 && c < 3 ? 2 - c : c) + x * channels;
-        return sample_bytes == 1 ? picture.ptr<std::uint8_t>(static_cast<int>(y))[source]
-                                 : picture.ptr<std::uint16_t>(static_cast<int>(y))[source];
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, picture.ptr(static_cast<int>(y)) + std::size_t{source} * sample_bytes, sample_bytes);
+        return bits;
     };
 
     picture_bytes bytes{layout.little_endian ? std::uint8_t{'I'} : std::uint8_t{'M'},
                         layout.little_endian ? std::uint8_t{'I'} : std::uint8_t{'M'}};
-    const auto put = [&](std::uint32_t value, int count) { put_tiff_number(bytes, layout.little_endian, value, count); };
+    const auto put = [&](std::uint64_t value, int count) { put_tiff_number(bytes, layout.little_endian, value, count); };
     put(42, 2);
     put(0, 4); // the directory's offset, set below
     std::vector<std::uint32_t> offsets, counts;
@@ -137,7 +155,7 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
             const std::uint32_t rows = tiled ? block_height : std::min(block_height, height - row * block_height);
             const std::size_t size = std::size_t{block_width} * rows * channels * sample_bytes;
             offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
-            counts.push_back(size > (std::size_t{1} << 20) ? 16u : static_cast<std::uint32_t>(size));
+            counts.push_back(layout.stated_block_bytes.value_or(size > (std::size_t{1} << 20) ? 16u : static_cast<std::uint32_t>(size)));
             if (size > (std::size_t{1} << 20)) {
                 bytes.insert(bytes.end(), 16, 0);
                 continue;
@@ -151,13 +169,14 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
     struct field {
         std::uint32_t tag, type;
         std::vector<std::uint32_t> values;
+        const tiff_extra_field* extra = nullptr;
     };
     constexpr std::uint32_t type_short = 3, type_long = 4;
     std::vector<field> fields{{256, type_long, {width}},
                               {257, type_long, {height}},
                               {258, type_short, std::vector<std::uint32_t>(channels, sample_bytes * 8)},
                               {259, type_short, {layout.compression}},
-                              {262, type_short, {channels >= 3 ? 2u : 1u}}};
+                              {262, type_short, {layout.photometric.value_or(channels >= 3 ? 2u : 1u)}}};
     if (!tiled) fields.push_back({273, type_long, offsets});
     fields.push_back({277, type_short, {channels}});
     if (!tiled && layout.rows_per_strip) fields.push_back({278, type_long, {layout.rows_per_strip}});
@@ -170,15 +189,28 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
         fields.push_back({325, type_long, counts});
     }
     if (channels == 4) fields.push_back({338, type_short, {2}}); // unassociated alpha
+    if (floats) fields.push_back({339, type_short, std::vector<std::uint32_t>(channels, 3)}); // IEEE floats
+    for (const auto& extra : layout.extra_fields) fields.push_back({extra.tag, extra.type, {}, &extra});
+    // Readers expect the fields in the order of their tags.
+    std::stable_sort(fields.begin(), fields.end(), [](const field& a, const field& b) { return a.tag < b.tag; });
 
     // Values longer than the four bytes of an entry go before the directory.
     std::vector<std::uint32_t> value_offsets;
+    std::uint32_t last_extra_offset = 0;
     for (const auto& f : fields) {
         const int size = f.type == type_short ? 2 : 4;
         if (bytes.size() % 2) bytes.push_back(0);
+        if (f.extra && f.extra->bytes.empty()) {
+            value_offsets.push_back(last_extra_offset);
+            continue;
+        }
         value_offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
-        if (f.values.size() * static_cast<std::size_t>(size) > 4)
+        if (f.extra) {
+            last_extra_offset = value_offsets.back();
+            bytes.insert(bytes.end(), f.extra->bytes.begin(), f.extra->bytes.end());
+        } else if (f.values.size() * static_cast<std::size_t>(size) > 4) {
             for (std::uint32_t v : f.values) put(v, size);
+        }
     }
     if (bytes.size() % 2) bytes.push_back(0);
     const auto directory = static_cast<std::uint32_t>(bytes.size());
@@ -188,9 +220,15 @@ inline picture_bytes tiff_picture(const cv::Mat& picture, const tiff_layout& lay
     put(static_cast<std::uint32_t>(fields.size()), 2);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& f = fields[i];
-        const int size = f.type == type_short ? 2 : 4;
         put(f.tag, 2);
         put(f.type, 2);
+        if (f.extra) {
+            // The extra fields tested hold more than four bytes.
+            put(f.extra->count, 4);
+            put(value_offsets[i], 4);
+            continue;
+        }
+        const int size = f.type == type_short ? 2 : 4;
         put(static_cast<std::uint32_t>(f.values.size()), 4);
         if (f.values.size() * static_cast<std::size_t>(size) > 4) {
             put(value_offsets[i], 4);
@@ -242,6 +280,36 @@ inline picture_bytes png_with_chunks(picture_bytes png, const std::vector<png_ch
     }
     if (keep_end) png.insert(png.end(), iend.begin(), iend.end());
     return png;
+}
+
+/// `png` with `chunk` right after its IHDR chunk, before the pixels.
+inline picture_bytes png_with_chunk_after_header(const picture_bytes& png, const png_chunk& chunk) {
+    constexpr std::size_t after_ihdr = 8 + 12 + 13;
+    picture_bytes bytes(png.begin(), png.begin() + after_ihdr);
+    const auto put = [&](std::uint32_t value) { put_tiff_number(bytes, false, value, 4); };
+    put(static_cast<std::uint32_t>(chunk.data.size()));
+    const std::size_t typed = bytes.size();
+    bytes.insert(bytes.end(), chunk.type.begin(), chunk.type.end());
+    bytes.insert(bytes.end(), chunk.data.begin(), chunk.data.end());
+    put(png_crc(bytes.data() + typed, bytes.size() - typed));
+    bytes.insert(bytes.end(), png.begin() + after_ihdr, png.end());
+    return bytes;
+}
+
+/// The body of an eXIf chunk: a big-endian TIFF header and one directory of `entries` ASCII
+/// entries of `tag` (Make by default), each naming the whole body as its text.
+inline picture_bytes exif_naming_itself(std::uint16_t entries, std::uint16_t tag = 0x010f) {
+    picture_bytes body{'M', 'M', 0, 42, 0, 0, 0, 8};
+    const auto size = static_cast<std::uint32_t>(8 + 2 + 12 * std::size_t{entries} + 4);
+    put_tiff_number(body, false, entries, 2);
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        put_tiff_number(body, false, tag, 2);
+        put_tiff_number(body, false, 2, 2); // ASCII
+        put_tiff_number(body, false, size, 4);
+        put_tiff_number(body, false, 0, 4);
+    }
+    put_tiff_number(body, false, 0, 4);
+    return body;
 }
 
 /// A DICOM file's 128-byte preamble, its "DICM" mark and the start of its meta group.

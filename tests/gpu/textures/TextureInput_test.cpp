@@ -529,6 +529,124 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
     }
 }
 
+// Files that pass every check above and still cost far more than their size to decode, or load a
+// damaged picture as black: fields of no meaning that libtiff keeps a copy of, colour spaces whose
+// tables libtiff builds for every tile, tiles or strips that cannot hold their pixels, depths that
+// are decoded before they are refused, and PNG eXIf entries that OpenCV copies whatever the flags.
+TEST_F(TextureInputTest, PicturesThatPassTheirHeaderAndStillCostFarMoreThanTheirSizeAreRefused) {
+    using test::tiff_extra_field;
+    using entries = std::vector<std::array<std::uint32_t, 4>>;
+    constexpr std::uint32_t type_short = 3, type_long = 4, type_byte = 1, type_undefined = 7;
+    constexpr std::uint32_t lzw = 5, adobe_deflate = 8, deflate = 32946, packbits = 32773;
+    const cv::Mat grey8 = counting_picture(8, 8, CV_8UC1);
+    const cv::Mat grey16x16 = counting_picture(16, 16, CV_8UC1);
+    const cv::Mat rgb16x16 = counting_picture(16, 16, CV_8UC3);
+    const cv::Mat rgb20 = counting_picture(20, 20, CV_8UC3);
+    const cv::Mat rgb40 = counting_picture(40, 40, CV_8UC3);
+    const cv::Mat rgb300 = counting_picture(300, 300, CV_8UC3);
+    const cv::Mat wide_lut = counting_picture(2816, 2, CV_16UC3);
+    const cv::Mat black_lut = cv::Mat::zeros(4096, 4096, CV_8UC3);
+    const cv::Mat doubles(8, 8, CV_64FC3, cv::Scalar(0.25, 0.5, 0.75));
+    // 4080 fields of no meaning, each of 250,000 bytes, all at the same offset: 1 GB kept by libtiff.
+    std::vector<tiff_extra_field> meaningless{{40000, type_undefined, 250000, picture_bytes(250000, 7)}};
+    for (std::uint32_t tag = 40001; tag < 44080; ++tag) meaningless.push_back({tag, type_undefined, 250000, {}});
+    // An ICC profile (sRGB's is 3144 bytes) and an XMP packet, as image editors write them.
+    const std::vector<tiff_extra_field> editor_metadata{{700, type_byte, 20000, picture_bytes(20000, ' ')},
+                                                        {34675, type_undefined, 3144, picture_bytes(3144, 1)}};
+    const picture_bytes png = test::encoded(grey16x16, ".png");
+    struct cost_case {
+        const char* name;
+        picture_bytes bytes;
+        const char* message; // the start of the refusal's message; nullptr for a picture that loads
+        cv::Mat source = {};
+        bool square_lut = false;
+    };
+    const cost_case cases[] = {
+        {"8 x 8 with 4080 fields of 250,000 bytes at one offset", test::tiff_picture(grey8, {.extra_fields = meaningless}),
+         "Korvell error: TIFF directory values take 1020000000 bytes, more than the 29"},
+        {"8-bit CIELab in 1 x 1 tiles", test::tiff_picture(rgb300, {.tile_width = 1, .tile_length = 1, .photometric = 8}),
+         "Korvell error: TIFF photometric interpretation 8 is not supported: only MinIsWhite, MinIsBlack, RGB and "
+         "Palette are decoded"},
+        {"8-bit CIELab in 16 x 16 tiles", test::tiff_picture(rgb40, {.tile_width = 16, .tile_length = 16, .photometric = 8}),
+         "Korvell error: TIFF photometric interpretation 8 is not supported"},
+        {"YCbCr strips", test::tiff_picture(rgb20, {.photometric = 6}), "Korvell error: TIFF photometric interpretation 6"},
+        {"CMYK strips", test::tiff_picture(counting_picture(4, 4, CV_8UC4), {.photometric = 5}),
+         "Korvell error: TIFF photometric interpretation 5"},
+        {"RGB in 1 x 1 tiles", test::tiff_picture(rgb40, {.tile_width = 1, .tile_length = 1}),
+         "Korvell error: TIFF tiles of 1 x 1 are not multiples of 16 a side"},
+        {"tiles of 16 x 24", test::tiff_picture(rgb40, {.tile_width = 16, .tile_length = 24}),
+         "Korvell error: TIFF tiles of 16 x 24 are not multiples of 16 a side"},
+        {"64-bit float samples", test::tiff_picture(doubles, {}),
+         "Korvell error: TIFF samples of 64 bits are not supported: only 8, 16 and 32 bits are decoded"},
+        {"1-bit samples", test::tiff_directory(true, entries{{256, type_long, 1, 16}, {257, type_long, 1, 16}, {258, type_short, 1, 1},
+                                                             {273, type_long, 1, 8}, {279, type_long, 1, 32}}),
+         "Korvell error: TIFF samples of 1 bits are not supported"},
+        // OpenCV skips the 8-bit strips that fail to decode: the LUT would load as black.
+        {"4096 x 4096 LUT whose one Deflate strip holds 16 bytes", test::tiff_picture(black_lut, {.compression = adobe_deflate}),
+         "Korvell error: TIFF strip 0 of 16 bytes cannot hold the 50331648 bytes of its pixels under compression 8", {}, true},
+        {"uncompressed strips a byte short", test::tiff_picture(grey16x16, {.rows_per_strip = 2, .stated_block_bytes = 31}),
+         "Korvell error: TIFF strip 0 of 31 bytes cannot hold the 32 bytes of its pixels under compression 1"},
+        {"a PackBits strip beyond 64:1", test::tiff_picture(grey16x16, {.compression = packbits, .stated_block_bytes = 3}),
+         "Korvell error: TIFF strip 0 of 3 bytes cannot hold the 256 bytes of its pixels under compression 32773"},
+        {"a Deflate strip beyond 1032:1", test::tiff_picture(wide_lut, {.compression = deflate, .stated_block_bytes = 32}),
+         "Korvell error: TIFF strip 0 of 32 bytes cannot hold the 33792 bytes"},
+        {"an LZW tile of 16 bytes for 1024 x 1024 RGB", test::tiff_picture(rgb16x16, {.tile_width = 1024, .tile_length = 1024, .compression = lzw}),
+         "Korvell error: TIFF tile 0 of 16 bytes cannot hold the 3145728 bytes of its pixels under compression 5"},
+        {"a strip past the end of the file", test::tiff_picture(grey16x16, {.stated_block_bytes = 1000000}),
+         "Korvell error: TIFF strip 0 runs past the end of the file"},
+        {"byte counts for 1 of 2 strips",
+         test::tiff_directory(true, entries{{256, type_long, 1, 16}, {257, type_long, 1, 2}, {258, type_short, 1, 8},
+                                            {273, type_long, 1, 8}, {278, type_long, 1, 1}, {279, type_long, 1, 16}}),
+         "Korvell error: TIFF offsets and byte counts locate 1 of its 2 strips"},
+        {"no byte counts", test::tiff_directory(true, entries{{256, type_long, 1, 16}, {257, type_long, 1, 1}, {258, type_short, 1, 8},
+                                                              {273, type_long, 1, 8}}),
+         "Korvell error: TIFF offsets and byte counts locate 0 of its 1 strips"},
+
+        // Each of 65,535 entries names the whole 786 KB chunk: OpenCV made two copies of each.
+        {"PNG whose eXIf entries each name the whole chunk",
+         test::png_with_chunks(png, {{"eXIf", test::exif_naming_itself(65535)}}), nullptr, grey16x16},
+        {"PNG with a small eXIf before its pixels",
+         test::png_with_chunk_after_header(png, {"eXIf", test::exif_naming_itself(4, 0x0112)}), nullptr, grey16x16},
+        {"strips of one row", test::tiff_picture(rgb40, {.rows_per_strip = 1}), nullptr, rgb40},
+        {"OpenCV's LZW strips of one row, 16-bit", test::encoded(wide_lut, ".tiff", {cv::IMWRITE_TIFF_COMPRESSION, lzw}),
+         nullptr, wide_lut},
+        {"a colour profile and XMP", test::tiff_picture(rgb20, {.extra_fields = editor_metadata}), nullptr, rgb20},
+        // Uncompressed 8-bit tiles of whole kilobytes, as above.
+        {"big-endian, a colour profile and XMP in 32 x 32 tiles",
+         test::tiff_picture(rgb40, {.little_endian = false, .tile_width = 32, .tile_length = 32, .extra_fields = editor_metadata}),
+         nullptr, rgb40},
+        {"a stated MinIsBlack", test::tiff_picture(grey16x16, {.photometric = 1}), nullptr, grey16x16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.square_lut) {
+            CLutSquareInput lut(queue());
+            const Error error = lut.load(c.bytes);
+            EXPECT_EQ(error.value(), c.message ? 400 : 0) << error.message();
+            EXPECT_EQ(lut.get_texture() != nullptr, !c.message);
+            if (c.message) {
+                EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+            }
+        }
+        TextureInput input(queue(), c.source.depth() == CV_16U ? PF::uint16 : PF::uint8);
+        std::vector<std::uint8_t> pixels;
+        std::size_t width = 0, height = 0, channels = 0;
+        const Error error = input.decode(c.bytes, pixels, width, height, channels);
+        if (c.message) {
+            EXPECT_EQ(error.value(), 400);
+            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+            EXPECT_TRUE(pixels.empty());
+            continue;
+        }
+        ASSERT_FALSE(error) << error.message();
+        const cv::Mat expected = rgba_of(c.source);
+        ASSERT_EQ(width, static_cast<std::size_t>(expected.cols));
+        ASSERT_EQ(height, static_cast<std::size_t>(expected.rows));
+        ASSERT_EQ(pixels.size(), expected.total() * expected.elemSize());
+        EXPECT_EQ(std::memcmp(pixels.data(), expected.data, pixels.size()), 0);
+    }
+}
+
 TEST_F(TextureInputTest, DecodeRefusesFromTheHeaderToo) {
     TextureInput input(queue(), PF::uint8);
     std::vector<std::uint8_t> pixels;
