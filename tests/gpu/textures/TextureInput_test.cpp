@@ -392,6 +392,45 @@ cv::Mat counting_picture(int width, int height, int type) {
     return picture;
 }
 
+/// Bytes to decode, and what decoding them gives.
+struct decode_case {
+    const char* name;
+    picture_bytes bytes;
+    const char* message; // the start of the refusal's message (code 400); nullptr for a picture that loads
+    cv::Mat source = {}; // the picture that loads, blue first
+    bool square_lut = false;
+};
+
+/// Loads the bytes as a square LUT when the case is one, then decodes them into the source's
+/// depth: refused with the case's message, or decoded into the source's pixels.
+void expect_decoding(void* queue, const decode_case& c) {
+    if (c.square_lut) {
+        CLutSquareInput lut(queue);
+        const Error error = lut.load(c.bytes);
+        EXPECT_EQ(error.value(), c.message ? 400 : 0) << error.message();
+        EXPECT_EQ(lut.get_texture() != nullptr, !c.message);
+        if (c.message) {
+            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+        }
+    }
+    TextureInput input(queue, c.source.depth() == CV_16U ? PF::uint16 : PF::uint8);
+    std::vector<std::uint8_t> pixels;
+    std::size_t width = 0, height = 0, channels = 0;
+    const Error error = input.decode(c.bytes, pixels, width, height, channels);
+    if (c.message) {
+        EXPECT_EQ(error.value(), 400);
+        EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
+        EXPECT_TRUE(pixels.empty());
+        return;
+    }
+    ASSERT_FALSE(error) << error.message();
+    const cv::Mat expected = rgba_of(c.source);
+    ASSERT_EQ(width, static_cast<std::size_t>(expected.cols));
+    ASSERT_EQ(height, static_cast<std::size_t>(expected.rows));
+    ASSERT_EQ(pixels.size(), expected.total() * expected.elemSize());
+    EXPECT_EQ(std::memcmp(pixels.data(), expected.data, pixels.size()), 0);
+}
+
 // The header states more than the size: TIFF tiles, strips and compression, PNG chunk lengths and
 // compressed PNG metadata decide what the decoder allocates. Files of a few kilobytes that pass
 // every size check would cost gigabytes and seconds each, and some would then load; each is refused
@@ -430,14 +469,7 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
         return png_chunk{"iCCP", test::joined({text("ICC profile"), zeros(1), test::zlib_stream(zeros(inflated))})};
     };
     const picture_bytes bomb = test::zlib_stream(zeros((std::size_t{16} << 20) + 1));
-    struct work_case {
-        const char* name;
-        picture_bytes bytes;
-        const char* message; // the start of the refusal's message; nullptr for a picture that loads
-        cv::Mat source = {};
-        bool square_lut = false;
-    };
-    const work_case cases[] = {
+    const decode_case cases[] = {
         // One tile of 960 MiB decoded for 2 KB of pixels.
         {"16-bit RGBA 16 x 16 in one 16384 x 7680 tile", test::tiff_picture(rgba16, {.tile_width = 16384, .tile_length = 7680, .compression = adobe_deflate}),
          "Korvell error: TIFF tiles of 16384 x 7680 exceed both the 16 x 16 picture and 1024 x 1024 pixels"},
@@ -500,32 +532,7 @@ TEST_F(TextureInputTest, PicturesWhoseDecodingOutgrowsTheirSizeAreRefusedFromThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.square_lut) {
-            CLutSquareInput lut(queue());
-            const Error error = lut.load(c.bytes);
-            EXPECT_EQ(error.value(), c.message ? 400 : 0) << error.message();
-            EXPECT_EQ(lut.get_texture() != nullptr, !c.message);
-            if (c.message) {
-                EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
-                continue;
-            }
-        }
-        TextureInput input(queue(), c.source.depth() == CV_16U ? PF::uint16 : PF::uint8);
-        std::vector<std::uint8_t> pixels;
-        std::size_t width = 0, height = 0, channels = 0;
-        const Error error = input.decode(c.bytes, pixels, width, height, channels);
-        if (c.message) {
-            EXPECT_EQ(error.value(), 400);
-            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
-            EXPECT_TRUE(pixels.empty());
-            continue;
-        }
-        ASSERT_FALSE(error) << error.message();
-        const cv::Mat expected = rgba_of(c.source);
-        ASSERT_EQ(width, static_cast<std::size_t>(expected.cols));
-        ASSERT_EQ(height, static_cast<std::size_t>(expected.rows));
-        ASSERT_EQ(pixels.size(), expected.total() * expected.elemSize());
-        EXPECT_EQ(std::memcmp(pixels.data(), expected.data, pixels.size()), 0);
+        expect_decoding(queue(), c);
     }
 }
 
@@ -554,14 +561,7 @@ TEST_F(TextureInputTest, PicturesThatPassTheirHeaderAndStillCostFarMoreThanTheir
     const std::vector<tiff_extra_field> editor_metadata{{700, type_byte, 20000, picture_bytes(20000, ' ')},
                                                         {34675, type_undefined, 3144, picture_bytes(3144, 1)}};
     const picture_bytes png = test::encoded(grey16x16, ".png");
-    struct cost_case {
-        const char* name;
-        picture_bytes bytes;
-        const char* message; // the start of the refusal's message; nullptr for a picture that loads
-        cv::Mat source = {};
-        bool square_lut = false;
-    };
-    const cost_case cases[] = {
+    const decode_case cases[] = {
         {"8 x 8 with 4080 fields of 250,000 bytes at one offset", test::tiff_picture(grey8, {.extra_fields = meaningless}),
          "Korvell error: TIFF directory values take 1020000000 bytes, more than the 29"},
         {"8-bit CIELab in 1 x 1 tiles", test::tiff_picture(rgb300, {.tile_width = 1, .tile_length = 1, .photometric = 8}),
@@ -619,31 +619,7 @@ TEST_F(TextureInputTest, PicturesThatPassTheirHeaderAndStillCostFarMoreThanTheir
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.square_lut) {
-            CLutSquareInput lut(queue());
-            const Error error = lut.load(c.bytes);
-            EXPECT_EQ(error.value(), c.message ? 400 : 0) << error.message();
-            EXPECT_EQ(lut.get_texture() != nullptr, !c.message);
-            if (c.message) {
-                EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
-            }
-        }
-        TextureInput input(queue(), c.source.depth() == CV_16U ? PF::uint16 : PF::uint8);
-        std::vector<std::uint8_t> pixels;
-        std::size_t width = 0, height = 0, channels = 0;
-        const Error error = input.decode(c.bytes, pixels, width, height, channels);
-        if (c.message) {
-            EXPECT_EQ(error.value(), 400);
-            EXPECT_EQ(error.message().rfind(c.message, 0), 0u) << error.message();
-            EXPECT_TRUE(pixels.empty());
-            continue;
-        }
-        ASSERT_FALSE(error) << error.message();
-        const cv::Mat expected = rgba_of(c.source);
-        ASSERT_EQ(width, static_cast<std::size_t>(expected.cols));
-        ASSERT_EQ(height, static_cast<std::size_t>(expected.rows));
-        ASSERT_EQ(pixels.size(), expected.total() * expected.elemSize());
-        EXPECT_EQ(std::memcmp(pixels.data(), expected.data, pixels.size()), 0);
+        expect_decoding(queue(), c);
     }
 }
 
