@@ -42,7 +42,7 @@ Error import_state(std::istream& stream, State& state) {
     std::string text;
     if (Error error = states::detail::read_preset_document(stream, text))
         return Error(ErrorCode::parse_error, error.message());
-    if (Error error = states::detail::validate_preset_document(text))
+    if (Error error = states::detail::prepare_preset_document(text))
         return Error(ErrorCode::parse_error, error.message());
     State read(state);
     try {

@@ -1,6 +1,7 @@
 // cereal's JSON archive must come first: it configures RapidJSON to throw instead of asserting.
 #include <cereal/archives/json.hpp>
 
+#include "core/presets/JsonNumberSpelling.h"
 #include "core/presets/ProfileList.h"
 
 #include <rapidjson/document.h>
@@ -10,11 +11,8 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
-#include <iterator>
 #include <string_view>
-#include <system_error>
 
 namespace korvell::states::detail {
 namespace {
@@ -43,27 +41,43 @@ std::size_t nesting_depth(const std::string& text) {
     return deepest;
 }
 
-/// Whether a JSON number lies beyond what a double holds: above its largest value, or so small
-/// that it rounds to zero without being zero. RapidJSON 1.1's full-precision reader lets many of
-/// these through its own range check, converts them into garbage (1e-325 becomes -2.2e307,
-/// 9329610640e299 a tiny negative number) and, for some, reads its table of powers of ten out of
-/// bounds and crashes (0.1000000000000000000001e-344). The NaN and Infinity forms are left to it.
-bool beyond_double(std::string_view number) {
-    const std::string_view magnitude = number.starts_with('-') ? number.substr(1) : number;
-    if (magnitude.empty() || magnitude.front() < '0' || magnitude.front() > '9') return false;
-    double value = 0;
-    // Correctly rounded and independent of the C locale; out of range covers both ends.
-    return std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range;
-}
+/// Reads the numbers as text, so that RapidJSON converts none of them, and writes the document
+/// again with each number in a spelling its full-precision reader converts exactly. Stops at the
+/// first number beyond a double or malformed.
+struct NumberRespelling : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberRespelling> {
+    using Stream = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
 
-/// Reads the numbers as text, so that RapidJSON converts none of them, and stops at the first one
-/// beyond a double.
-struct NumberRangeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberRangeCheck> {
-    bool out_of_range = false;
+    const std::string& text;
+    /// The reader's stream, which stands just after each number when the number is handed over.
+    const Stream& stream;
+    std::string respelled;
+    /// How far `text` has been copied into `respelled`.
+    std::size_t copied = 0;
+    NumberSpelling refused = NumberSpelling::as_written;
 
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        out_of_range = beyond_double({text, length});
-        return !out_of_range;
+    NumberRespelling(const std::string& text_, const Stream& stream_) : text(text_), stream(stream_) {}
+
+    bool RawNumber(const char* token, rapidjson::SizeType length, bool) {
+        const std::string_view written(token, length);
+        const JsonNumber number = respell_json_number(written);
+        if (number.spelling == NumberSpelling::beyond_double || number.spelling == NumberSpelling::malformed) {
+            refused = number.spelling;
+            return false;
+        }
+        if (number.spelling == NumberSpelling::respelled && number.view() != written) {
+            if (respelled.empty()) respelled.reserve(text.size() + text.size() / 8);
+            const std::size_t start = stream.Tell() - length;
+            respelled.append(text, copied, start - copied).append(number.view());
+            copied = start + length;
+        }
+        return true;
+    }
+
+    /// Puts the respelled document in place of the one read.
+    void replace(std::string& document) && {
+        if (copied == 0) return;
+        respelled.append(text, copied);
+        document = std::move(respelled);
     }
 };
 
@@ -86,27 +100,38 @@ Error read_preset_document(std::istream& stream, std::string& text) {
     return {};
 }
 
-Error validate_preset_document(const std::string& text) {
+Error prepare_preset_document(std::string& text) {
     // The iterative parser needs no stack per level, so any nesting is safe to look at here.
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
                                rapidjson::kParseNanAndInfFlag;
     rapidjson::Document document;
     try {
         // Numbers first, as text: neither the parse below nor the archive's may convert a number
-        // beyond a double. This pass meets every syntax error where the parse below would.
-        rapidjson::MemoryStream bytes(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
-        NumberRangeCheck numbers;
-        rapidjson::Reader reader;
-        const auto result = reader.Parse<flags | rapidjson::kParseNumbersAsStringsFlag>(stream, numbers);
-        if (numbers.out_of_range)
-            return Error(ErrorCode::failed, "Preset document is not valid JSON: a number lies beyond the range of a "
-                                            "double (at offset " + std::to_string(result.Offset()) + ")");
-        if (result.IsError()) return Error(ErrorCode::failed, parse_error_message(result.Code(), result.Offset()));
+        // as written. This pass meets every syntax error where the parse below would.
+        for (bool respelled_in_place = false;; respelled_in_place = true) {
+            rapidjson::MemoryStream bytes(text.data(), text.size());
+            NumberRespelling::Stream stream(bytes);
+            NumberRespelling numbers(text, stream);
+            rapidjson::Reader reader;
+            const auto result = reader.Parse<flags | rapidjson::kParseNumbersAsStringsFlag>(stream, numbers);
+            // The reader calls some numbers too big that a double holds ("0e400"). Those are
+            // respelled where they stand, so offsets in the errors below still count in the
+            // document as read, and the document is read again.
+            if (result.Code() == rapidjson::kParseErrorNumberTooBig && !respelled_in_place &&
+                respell_numbers_too_big_for_rapidjson(text))
+                continue;
+            if (numbers.refused == NumberSpelling::beyond_double)
+                return Error(ErrorCode::failed, "Preset document is not valid JSON: a number lies beyond the range of "
+                                                "a double (at offset " + std::to_string(result.Offset()) + ")");
+            if (numbers.refused == NumberSpelling::malformed)
+                return Error(ErrorCode::failed, parse_error_message(rapidjson::kParseErrorValueInvalid, result.Offset()));
+            if (result.IsError()) return Error(ErrorCode::failed, parse_error_message(result.Code(), result.Offset()));
+            std::move(numbers).replace(text);
+            break;
+        }
         document.Parse<flags>(text.data(), text.size());
     } catch (const std::exception& error) {
-        // cereal makes RapidJSON's internal assertions throw; some malformed numbers reach one
-        // ("Infe2" trips the full-precision reader).
+        // cereal makes RapidJSON's internal assertions throw.
         return Error(ErrorCode::failed, std::string("Preset document is not valid JSON: ") + error.what());
     }
     if (document.HasParseError())

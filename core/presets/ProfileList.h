@@ -20,8 +20,11 @@ namespace korvell::states::detail {
 /// Checks a preset document before the archive reads it: well-formed JSON with an object at the
 /// root, a nesting shallow enough for the recursive reader and no number beyond the range of a
 /// double (above its largest value, or rounding to zero without being zero). Code 400 with the
-/// reason otherwise.
-Error validate_preset_document(const std::string& text);
+/// reason otherwise; offsets in it count in the document as read. Each number the archive would
+/// convert as a double is then written again in the shortest spelling of the double nearest its
+/// value, which the archive's reader converts exactly whatever the spelling was; integers within
+/// 64 bits, NaN and Infinity stay as written. The text is changed even when it is refused.
+Error prepare_preset_document(std::string& text);
 
 /// Reads the whole stream; code 400 when it fails or the document is implausibly large.
 Error read_preset_document(std::istream& stream, std::string& text);
@@ -43,7 +46,7 @@ struct ProfileList {
     Error load(std::istream& stream) {
         std::string text;
         if (Error error = read_preset_document(stream, text)) return error;
-        if (Error error = validate_preset_document(text)) return error;
+        if (Error error = prepare_preset_document(text)) return error;
         try {
             std::istringstream document(text);
             cereal::JSONInputArchive archive(document);

@@ -2,8 +2,11 @@
 
 #include "core/StateExport.h"
 
+#include "tests/core/presets/SpelledNumbers.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -196,6 +199,34 @@ TEST(StateImport, NumbersADoubleHoldsImportAsBefore) {
         const Error error = import_text(text, state);
         ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(state.print_options.exposure, r.exposure);
+    }
+}
+
+// RapidJSON's full-precision reader misreads zeros before the first significant digit and large
+// exponents with a small result, refuses zeros with an exponent above 308 and crashes on some.
+TEST(StateImport, ANumberReadsAsItsValueHoweverItIsSpelled) {
+    const std::string good = exported(State{});
+    const std::string member = "\"exposure\": 0.0";
+    const std::size_t at = good.find(member) + member.size() - 3;
+    ASSERT_EQ(good.compare(at, 3, "0.0"), 0);
+    for (const auto& number : test::spelled_numbers()) {
+        SCOPED_TRACE(number.name);
+        const std::string text = std::string(good).replace(at, 3, number.text);
+        State state = changed_state();
+        const std::string before = exported(state);
+        const Error error = import_text(text, state);
+        if (const auto value = test::decimal_value(number.text)) {
+            ASSERT_FALSE(error) << error.message();
+            State expected;
+            expected.print_options.exposure = static_cast<float>(*value);
+            EXPECT_EQ(exported(state), exported(assigned(expected)));
+            EXPECT_EQ(std::signbit(state.print_options.exposure), std::signbit(*value));
+        } else {
+            EXPECT_EQ(error.value(), 604);
+            EXPECT_TRUE(error.message().starts_with("Preset document is not valid JSON: ")) << error.message();
+            EXPECT_TRUE(error.message().ends_with("(at offset " + std::to_string(at) + ")")) << error.message();
+            EXPECT_EQ(exported(state), before);
+        }
     }
 }
 

@@ -3,11 +3,13 @@
 #include "core/DebugLog.h"
 #include "core/State.h"
 #include "core/states/DamageTypes.h"
+#include "tests/core/presets/SpelledNumbers.h"
 #include "tests/support/LogTail.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -521,6 +523,34 @@ TEST(ProfileList, NumbersBeyondADoubleAreRefusedBeforeAnyReaderConvertsThem) {
     FilmBreathProfileList list;
     ASSERT_FALSE(load_text(list, with_exposure("0.2500000000000000000001e2")));
     EXPECT_EQ(list.get_by_id("a")->profile.exposure.impact.value, 25.0f);
+}
+
+// RapidJSON's full-precision reader misreads zeros before the first significant digit and large
+// exponents with a small result, refuses zeros with an exponent above 308 and crashes on some.
+TEST(ProfileList, ANumberReadsAsItsValueHoweverItIsSpelled) {
+    const std::string preset = breath_list(breath_item("a", 20, true));
+    const std::size_t at = preset.find(R"("value": 20,)") + 9;
+    ASSERT_EQ(preset.compare(at, 2, "20"), 0);
+    FilmBreathProfileList original;
+    ASSERT_FALSE(load_text(original, preset));
+    for (const auto& number : test::spelled_numbers()) {
+        SCOPED_TRACE(number.name);
+        const std::string text = std::string(preset).replace(at, 2, number.text);
+        FilmBreathProfileList list;
+        const Error error = load_text(list, text);
+        if (const auto value = test::decimal_value(number.text)) {
+            ASSERT_FALSE(error) << error.message();
+            FilmBreath expected = original.get_by_id("a")->profile;
+            expected.exposure.impact.value = static_cast<float>(*value);
+            EXPECT_EQ(list.get_by_id("a")->profile, expected);
+            EXPECT_EQ(std::signbit(list.get_by_id("a")->profile.exposure.impact.value), std::signbit(*value));
+        } else {
+            EXPECT_EQ(error.value(), 400);
+            EXPECT_TRUE(error.message().starts_with("Preset document is not valid JSON: ")) << error.message();
+            EXPECT_TRUE(error.message().ends_with("(at offset " + std::to_string(at) + ")")) << error.message();
+            EXPECT_TRUE(list.id_index.empty());
+        }
+    }
 }
 
 TEST(ProfileList, RunawayFileIsNotReadIntoMemory) {
