@@ -77,34 +77,46 @@ bool trusted_folder(const std::string& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
+/// What reading a cache file found.
+enum class cache_file {
+    /// Nothing to read, or nothing that may be opened.
+    absent,
+    /// Something other than a regular file, which is left as it is.
+    not_regular,
+    /// A regular file of a size no entry has.
+    implausible_size,
+    read,
+};
+
 /// Reads a cache file. Only a regular file of a size a program binary can have counts: opening a
 /// FIFO for reading waits for a writer, for ever if none comes, so the path is opened without
 /// blocking and anything else is refused before a byte is read; and no more than the size fstat
 /// gave is read, since some files (/proc/self/pagemap) state size 0 and never end.
-bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
+cache_file read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return cache_file::absent;
     const file_handle file(::fdopen(fd, "rb"));
     if (!file) {
         ::close(fd);
-        return false;
+        return cache_file::absent;
     }
     struct stat info{};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         debug_log_error(true, "load_or_build_program: cached program %s is not a regular file, not used",
                         path.c_str());
-        return false;
+        return cache_file::not_regular;
     }
     if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > max_cached_program_bytes) {
-        debug_log_error(true, "load_or_build_program: cached program %s has a size of %lld bytes, not used",
+        debug_log_error(true,
+                        "load_or_build_program: cached program %s has a size of %lld bytes, building from source",
                         path.c_str(), static_cast<long long>(info.st_size));
-        return false;
+        return cache_file::implausible_size;
     }
     bytes.resize(static_cast<std::size_t>(info.st_size));
     const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    // A file cut short since fstat fails the trailer check.
-    bytes.resize(count);
-    return !std::ferror(file.get());
+    // A file cut short since fstat, or a read error, fails the trailer check.
+    bytes.resize(std::ferror(file.get()) ? 0 : count);
+    return cache_file::read;
 }
 
 /// True when nothing is at the path or a regular file is: a FIFO, folder, device or link that
@@ -272,20 +284,30 @@ cache_entry_parts verified_parts(const std::vector<unsigned char>& file) {
             {reinterpret_cast<const char*>(file.data()) + binary_length, static_cast<std::size_t>(record_length)}};
 }
 
-/// The cached program, or an empty handle when the file is missing, was made by another runtime
-/// or with other options (left for the build to replace in place), or the runtime rejects it; a
-/// damaged or rejected file is deleted so that the next build replaces it.
+/// The cached program, or an empty handle when the file is missing or not a regular file, was
+/// made by another runtime or with other options (left for the build to replace in place), or is
+/// refused: of an implausible size, damaged, or rejected by the runtime. A refused file is deleted,
+/// so that no later start reads it again even when the build that follows fails; a link to a file
+/// of an implausible size (/proc/self/pagemap) is left, as the build leaves it.
 program_handle load_cached(cl_context context, cl_device_id device, const std::string& path, const std::string& record,
                            const std::string& options) {
     std::vector<unsigned char> bytes;
-    if (!read_file(path, bytes)) return {};
+    switch (read_file(path, bytes)) {
+    case cache_file::absent:
+    case cache_file::not_regular: return {};
+    case cache_file::implausible_size:
+        if (may_write_over(path)) ::unlink(path.c_str());
+        return {};
+    case cache_file::read: break;
+    }
     const cache_entry_parts entry = verified_parts(bytes);
     if (entry.binary.empty()) {
         debug_log_error(true, "load_or_build_program: cached program %s is damaged, building from source",
                         path.c_str());
     } else if (entry.record != record) {
-        debug_log_error(true, "load_or_build_program: cached program %s was built by another OpenCL runtime or "
-                              "with other options, building from source", path.c_str());
+        // Expected after every driver update: not an error.
+        debug_log_info("load_or_build_program: cached program %s was built by another OpenCL runtime or with other "
+                       "options, building from source", path.c_str());
         return {};
     } else {
         const unsigned char* binary = entry.binary.data();

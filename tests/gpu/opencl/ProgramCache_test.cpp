@@ -4,6 +4,7 @@
 #include "gpu/runtime/KernelProgram.h"
 #include "gpu/opencl/ClHelper.h"
 #include "tests/gpu/GpuTest.h"
+#include "tests/support/LogTail.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -271,8 +272,13 @@ TEST_F(ProgramCacheTest, AnEntryOfAnotherRuntimeOrOtherOptionsIsRebuiltInPlace) 
     EXPECT_TRUE(load_tiny().from_cache) << "the same runtime takes its own entry";
 
     set_driver_version_for_testing("");
+    const test::LogTail log;
     const built_program updated = load_tiny();
     EXPECT_FALSE(updated.from_cache);
+    // An expected event after every driver update: logged, but not as an error.
+    EXPECT_TRUE(log.contains("INFO: load_or_build_program: cached program " + path + " was built by another OpenCL "
+                             "runtime or with other options, building from source")) << log.text();
+    EXPECT_FALSE(log.contains("ERROR")) << log.text();
     cl_int status = CL_SUCCESS;
     EXPECT_TRUE(kernel_handle(clCreateKernel(updated.program.get(), "tiny", &status)));
     EXPECT_EQ(status, CL_SUCCESS);
@@ -382,6 +388,37 @@ TEST_F(ProgramCacheTest, CacheEntryOfNoOrImplausibleSizeIsNoEntry) {
             EXPECT_LT(fs::file_size(file_), max_cached_program_bytes) << "replaced by the built program";
         }
         fs::remove(file_);
+    }
+}
+
+// A refused entry is gone before the build that would replace it starts, so that a build that
+// fails leaves nothing to refuse again at the next start.
+TEST_F(ProgramCacheTest, RefusedEntryIsDeletedEvenWhenTheBuildFails) {
+    constexpr std::uint64_t broken_key = 11;
+    const std::string path = cache_.str() + "/" + program_cache_file_name(broken_key, device_name(device_));
+    struct entry_case {
+        const char* name;
+        std::function<void()> make;
+        const char* logged;
+    };
+    const entry_case cases[] = {
+        {"empty", [&] { write_bytes(path, {}); }, "has a size of 0 bytes"},
+        {"beyond the largest program", [&] {
+             write_bytes(path, {});
+             fs::resize_file(path, max_cached_program_bytes + 1);
+         }, "bytes, building from source"},
+        {"damaged", [&] { write_bytes(path, std::vector<char>(4096, '\x5a')); }, "is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const test::LogTail log;
+        EXPECT_THROW(load_or_build_program(context_.get(), device_, "kernel void broken( {", broken_key, cache_.str(), "",
+                                           "kernel_x"),
+                     std::runtime_error);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        EXPECT_TRUE(log.contains("ERROR : load_or_build_program: cached program " + path)) << log.text();
+        EXPECT_TRUE(log.contains(c.logged)) << log.text();
     }
 }
 
