@@ -4,7 +4,6 @@
 #include "core/presets/JsonNumberSpelling.h"
 #include "core/presets/ProfileList.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -22,28 +21,9 @@ constexpr std::size_t max_nesting = 64;
 /// Preset files are a few kilobytes; refuse to read a runaway file into memory.
 constexpr std::size_t max_document_bytes = 16u << 20;
 
-/// Deepest nesting of objects and arrays in well-formed JSON text.
-std::size_t nesting_depth(const std::string& text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        if (c == '"') in_string = true;
-        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-        else if ((c == '}' || c == ']') && depth > 0) --depth;
-    }
-    return deepest;
-}
-
 /// Reads the numbers as text, so that RapidJSON converts none of them, and writes the document
 /// again with each number in a spelling its full-precision reader converts exactly. Stops at the
-/// first number beyond a double or malformed.
+/// first number beyond a double or malformed. Notes the root's kind and the deepest nesting.
 struct NumberRespelling : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberRespelling> {
     using Stream = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
 
@@ -54,6 +34,9 @@ struct NumberRespelling : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Number
     /// How far `text` has been copied into `respelled`.
     std::size_t copied = 0;
     NumberSpelling refused = NumberSpelling::as_written;
+    bool root_is_object = false;
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
 
     NumberRespelling(const std::string& text_, const Stream& stream_) : text(text_), stream(stream_) {}
 
@@ -70,6 +53,23 @@ struct NumberRespelling : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Number
             respelled.append(text, copied, start - copied).append(number.view());
             copied = start + length;
         }
+        return true;
+    }
+
+    bool StartObject() {
+        // The reader takes one root value only, so a start at depth 0 is the root's.
+        if (depth == 0) root_is_object = true;
+        return enter();
+    }
+    bool StartArray() { return enter(); }
+    bool EndObject(rapidjson::SizeType) { return leave(); }
+    bool EndArray(rapidjson::SizeType) { return leave(); }
+    bool enter() {
+        deepest = std::max(deepest, ++depth);
+        return true;
+    }
+    bool leave() {
+        --depth;
         return true;
     }
 
@@ -102,18 +102,16 @@ Error read_preset_document(std::istream& stream, std::string& text) {
 
 Error prepare_preset_document(std::string& text) {
     // The iterative parser needs no stack per level, so any nesting is safe to look at here.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
-                               rapidjson::kParseNanAndInfFlag;
-    rapidjson::Document document;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
+                               rapidjson::kParseNumbersAsStringsFlag;
     try {
-        // Numbers first, as text: neither the parse below nor the archive's may convert a number
-        // as written. This pass meets every syntax error where the parse below would.
+        // The numbers are read as text: the archive's reader converts them only as respelled.
         for (bool respelled_in_place = false;; respelled_in_place = true) {
             rapidjson::MemoryStream bytes(text.data(), text.size());
             NumberRespelling::Stream stream(bytes);
             NumberRespelling numbers(text, stream);
             rapidjson::Reader reader;
-            const auto result = reader.Parse<flags | rapidjson::kParseNumbersAsStringsFlag>(stream, numbers);
+            const auto result = reader.Parse<flags>(stream, numbers);
             // The reader calls some numbers too big that a double holds ("0e400"). Those are
             // respelled where they stand, so offsets in the errors below still count in the
             // document as read, and the document is read again.
@@ -126,20 +124,17 @@ Error prepare_preset_document(std::string& text) {
             if (numbers.refused == NumberSpelling::malformed)
                 return Error(ErrorCode::failed, parse_error_message(rapidjson::kParseErrorValueInvalid, result.Offset()));
             if (result.IsError()) return Error(ErrorCode::failed, parse_error_message(result.Code(), result.Offset()));
+            if (!numbers.root_is_object) return Error(ErrorCode::failed, "Preset document's root is not a JSON object");
+            if (numbers.deepest > max_nesting)
+                return Error(ErrorCode::failed,
+                             "Preset document nests deeper than " + std::to_string(max_nesting) + " levels");
             std::move(numbers).replace(text);
-            break;
+            return {};
         }
-        document.Parse<flags>(text.data(), text.size());
     } catch (const std::exception& error) {
         // cereal makes RapidJSON's internal assertions throw.
         return Error(ErrorCode::failed, std::string("Preset document is not valid JSON: ") + error.what());
     }
-    if (document.HasParseError())
-        return Error(ErrorCode::failed, parse_error_message(document.GetParseError(), document.GetErrorOffset()));
-    if (!document.IsObject()) return Error(ErrorCode::failed, "Preset document's root is not a JSON object");
-    if (nesting_depth(text) > max_nesting)
-        return Error(ErrorCode::failed, "Preset document nests deeper than " + std::to_string(max_nesting) + " levels");
-    return {};
 }
 
 } // namespace korvell::states::detail
